@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -145,6 +148,148 @@ TEST(Formatter, WorkedExamples) {
   EXPECT_EQ(take(), rep(60, 'a') + "\n" + rep(17, 'b') + ")))");
   platform::fprintf(sf, "@[%s@ %s@]@[%s@]", rep(60, 'a'), rep(16, 'b'), "c");
   EXPECT_EQ(take(), rep(60, 'a') + " " + rep(16, 'b') + "\nc");
+}
+
+// Other margins and the maximum indentation (margin minus 10): the box
+// indentation is capped, boxes past the maximum indentation break the line
+// of their enclosing box, h boxes never break.
+TEST(Formatter, MarginsAndMaximumIndentation) {
+  struct Case {
+    int margin;
+    std::string format;
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {78, "%s@[<v 5>x@ y@ z@]", {rep(66, 'q')},
+       rep(66, 'q') + "x\n" + rep(68, ' ') + "y\n" + rep(68, ' ') + "z"},
+      {78, "%s@[<hov 4>%s@ %s@]", {rep(60, 'q'), rep(10, 'r'), rep(10, 's')},
+       rep(60, 'q') + rep(10, 'r') + "\n" + rep(64, ' ') + rep(10, 's')},
+      {78, "@[<v 0>%s@[<v 0>one@ two@]@]", {rep(67, 'w')},
+       rep(67, 'w') + "one\n" + rep(67, ' ') + "two"},
+      {40, "@[%s@ %s@ %s@ %s@]", {"alphaalpha", "betabetabeta", "gammagamma", "deltadeltadelta"},
+       "alphaalpha betabetabeta gammagamma\ndeltadeltadelta"},
+      {20, "@[(f@ @[(g@ aaaaa@ bbbbb@ ccccc)@]@ @[(h@ dd)@])@]", {},
+       "(f\n(g aaaaa bbbbb\nccccc) (h dd))"},
+      {20, "@[%s@[%s@ %s@]@]", {rep(12, 'x'), "yy", "zz"}, rep(12, 'x') + "yy zz"},
+      {12, "@[<hv 2>let@ x@ =@ 1@]@\n@[<hov 2>a@ b@ c@ d@ e@ f@ g@ h@]", {},
+       "let x = 1\na b c d e f\n  g h"},
+      {30, "@[<v 2>begin@ @[<h>no@ break@ in@ an@ h@ box@ at@ all@ ever@]@ end@]", {},
+       "begin\n  no break in an h box at all ever\n  end"},
+  };
+  for (const Case& c : cases) {
+    Formatter f;
+    f.set_margin(c.margin);
+    EXPECT_EQ(f.margin(), c.margin);
+    EXPECT_EQ(f.max_indent(), c.margin - 10);
+    switch (c.args.size()) {
+      case 0: platform::fprintf(f, c.format); break;
+      case 1: platform::fprintf(f, c.format, c.args[0]); break;
+      case 3: platform::fprintf(f, c.format, c.args[0], c.args[1], c.args[2]); break;
+      case 4: platform::fprintf(f, c.format, c.args[0], c.args[1], c.args[2], c.args[3]); break;
+      default: FAIL();
+    }
+    EXPECT_EQ(f.take(), c.out) << c.format;
+  }
+}
+
+TEST(Formatter, DefaultSettings) {
+  Formatter f;
+  EXPECT_EQ(f.margin(), 78);
+  EXPECT_EQ(f.max_indent(), 68);
+  EXPECT_EQ(platform::str_formatter().margin(), 78);
+  EXPECT_EQ(platform::std_formatter().max_indent(), 68);
+}
+
+// The directives besides boxes and breaks, and the conversions.
+TEST(Format, Directives) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {platform::asprintf("@@ %% 100%%"), "@ % 100%"},
+      {platform::asprintf("@{<tag>x@}y"), "xy"},
+      {platform::asprintf("@[a@,b@;<3 0>c@]"), "ab   c"},
+      {platform::asprintf("a@.b"), "a\nb"},
+      {platform::asprintf("a@?b"), "ab"},
+      {platform::asprintf("%d %i %d", 42, -7, 1234567890123LL), "42 -7 1234567890123"},
+      {platform::asprintf("%b %B", true, false), "true false"},
+      {platform::asprintf("%c%c", 'o', 'k'), "ok"},
+      {platform::asprintf("%s|%s", std::string("ab"), ""), "ab|"},
+      {platform::asprintf("[%5d] [%-4s] [%03d] [%.2f] [%e]", 42, "ab", 7, 3.14159, 1.5),
+       "[   42] [ab  ] [007] [3.14] [1.500000e+00]"},
+      {platform::asprintf("%g %g %g", 1.0 / 0.0, -1.0 / 0.0, 123456.5), "inf -inf 123456"},
+      {platform::asprintf("a@xb@"), "a@xb@"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, Printers) {
+  // A plain function, a lambda and a function object, each with its value.
+  std::vector<int> l = {1, 2, 3};
+  auto lam = [](Formatter& f, const std::string& s) { platform::fprintf(f, "<%s>", s); };
+  EXPECT_EQ(platform::asprintf("%a %a %a", pr(print_int, 5), pr(lam, std::string("x")),
+                               pr(List{";@ ", print_int}, l)),
+            "5 <x> 1; 2; 3");
+  EXPECT_EQ(platform::to_string(List{",@ ", print_int}, l), "1, 2, 3");
+  EXPECT_EQ(platform::to_string(print_int, -3), "-3");
+}
+
+// asprintf starts a fresh formatter at column 0, whatever the shared string
+// formatter holds; to_string empties the shared one.
+TEST(Format, FreshAndSharedStringFormatters) {
+  platform::fprintf(platform::str_formatter(), "%s", rep(70, 'x'));
+  EXPECT_EQ(platform::asprintf("@[%s@ %s@]", "ab", "cd"), "ab cd");
+  EXPECT_EQ(platform::flush_str_formatter(), rep(70, 'x'));
+  EXPECT_EQ(platform::flush_str_formatter(), "");
+}
+
+// A format that does not match its arguments fails at the call and prints
+// nothing.
+TEST(Format, MismatchedArgumentsFail) {
+  Formatter f;
+  platform::fprintf(f, "before ");
+  EXPECT_THROW(platform::fprintf(f, "%d %d", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%d", 1, 2), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "@[x%s", 3), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%d", "three"), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%b", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%c", 65), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%g", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%a", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%s", pr(print_int, 1)), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%q", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "50%"), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "@[<wide 2>x"), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "@[<hov 2x"), platform::Invalid_argument);
+  EXPECT_EQ(f.take(), "before ");
+}
+
+// What the standard formatters hold when the process exits normally is
+// printed then: boxes closed, no newline added.
+TEST(Formatter, StandardFormattersFlushedAtExit) {
+  for (int fd : {1, 2}) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    platform::flush_all();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(p[1], fd);
+      close(p[0]);
+      Formatter& f = fd == 1 ? platform::std_formatter() : platform::err_formatter();
+      platform::fprintf(f, "@[pending@ text");
+      std::exit(3);
+    }
+    close(p[1]);
+    std::string got;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_EQ(got, "pending text") << "descriptor " << fd;
+  }
 }
 
 }  // namespace
