@@ -94,4 +94,10 @@ void fprintfx(platform::Formatter& fmt, t n);
 int structural_compare(t a, t b);
 std::size_t hash(t n);
 
+namespace detail {
+// A double truncated toward zero to 64 bits the way the machine's conversion
+// does it: NaN and values out of range give INT64_MIN.
+t of_double_truncated(double x);
+}  // namespace detail
+
 }  // namespace Integer
