@@ -1,0 +1,270 @@
+// Tests of the process runner. They fork; every deadline is generous and
+// every check is on results and on the process table, never on durations.
+#include "util/process.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace Tovra::Process;
+using Fn = std::function<int(const int&)>;
+
+void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// The test process has no child left, neither running nor a zombie.
+bool no_children() {
+  errno = 0;
+  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+int open_fds() {
+  int n = 0;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n;
+}
+
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// A fresh folder where children leave files with their pids.
+struct Scratch {
+  std::string dir;
+  Scratch() {
+    char tmpl[] = "/tmp/korvel-process-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~Scratch() { std::system(("rm -rf " + dir).c_str()); }
+  void mark(const std::string& name) const { std::ofstream(dir + "/" + name) << getpid(); }
+  std::vector<pid_t> pids() const {
+    std::vector<pid_t> out;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(dir + "/" + e->d_name);
+      pid_t p = 0;
+      if (in >> p) out.push_back(p);
+    }
+    closedir(d);
+    return out;
+  }
+  // Waits (generously) until n children have left their marks.
+  std::vector<pid_t> wait_for(size_t n) const {
+    for (int i = 0; i < 3000; ++i) {
+      std::vector<pid_t> p = pids();
+      if (p.size() >= n) return p;
+      sleep_s(0.01);
+    }
+    return pids();
+  }
+};
+
+TEST(RunParallel, ResultsComeInTheOrderOfTheFunctions) {
+  std::vector<Fn> fs = {
+      [](const int& x) { sleep_s(0.3); return x + 1; },
+      [](const int& x) { sleep_s(0.1); return x + 2; },
+      [](const int& x) { return x + 3; },
+  };
+  std::vector<std::optional<int>> r = run_parallel(fs, 0);
+  EXPECT_EQ(r, (std::vector<std::optional<int>>{1, 2, 3}));
+  EXPECT_TRUE(no_children());
+}
+
+TEST(RunParallel, FailedOrSilentChildGivesNone) {
+  std::vector<Fn> fs = {
+      [](const int&) -> int { throw platform::Failure("boom"); },
+      [](const int&) -> int { _exit(0); },
+      [](const int& x) { return x * 2; },
+  };
+  testing::internal::CaptureStderr();
+  std::vector<std::optional<int>> r = run_parallel(fs, 21);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, (std::vector<std::optional<int>>{std::nullopt, std::nullopt, 42}));
+  EXPECT_NE(err.find("failure `Failure(\"boom\")' in subprocess "), std::string::npos) << err;
+  EXPECT_TRUE(no_children());
+}
+
+TEST(RunParallel, EmptyListRunsNothing) {
+  std::vector<Fn> none;
+  EXPECT_TRUE(run_parallel(none, 1).empty());
+  EXPECT_EQ(run_parallel_until([](const int&) { return true; }, none, 1), std::nullopt);
+}
+
+TEST(RunParallel, ResultsMayBeStructuredValues) {
+  using Model = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  std::vector<std::function<Model(const std::string&)>> fs = {
+      [](const std::string& s) { return Model{{s, std::nullopt}, {"y", std::string(100000, 'z')}}; },
+  };
+  auto r = run_parallel(fs, std::string("x"));
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_TRUE(r[0]);
+  EXPECT_EQ((*r[0])[0].first, "x");
+  EXPECT_EQ((*r[0])[1].second->size(), 100000u);
+}
+
+TEST(RunParallelUntil, FirstAcceptedResultWins) {
+  struct Case {
+    const char* what;
+    std::function<bool(const int&)> p;
+    std::optional<int> want;
+  };
+  std::vector<Fn> fs = {
+      [](const int&) { sleep_s(30); return 1; },
+      [](const int&) { return 2; },
+      [](const int&) { sleep_s(0.2); return 3; },
+      [](const int&) -> int { throw platform::Not_found(); },
+  };
+  std::vector<Case> cases = {
+      {"any result: the fast child", [](const int&) { return true; }, 2},
+      {"only 3: the slower child", [](const int& v) { return v == 3; }, 3},
+      {"nothing accepted", [](const int&) { return false; }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_parallel_until(c.p, std::vector<Fn>(fs.begin() + 1, fs.end()), 0), c.want) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(no_children()) << c.what;
+  }
+  // The sleeper is stopped as soon as a result is accepted.
+  EXPECT_EQ(run_parallel_until([](const int&) { return true; }, fs, 0), 2);
+  EXPECT_TRUE(no_children());
+}
+
+TEST(RunParallelUntil, ExceptionOfThePredicateLeavesNoChildAndNoPipe) {
+  std::vector<Fn> fs = {
+      [](const int&) { sleep_s(30); return 1; },
+      [](const int&) { return 2; },
+  };
+  int before = open_fds();
+  EXPECT_THROW(run_parallel_until([](const int&) -> bool { throw platform::Not_found(); }, fs, 0),
+               platform::Not_found);
+  EXPECT_TRUE(no_children());
+  EXPECT_EQ(open_fds(), before);
+}
+
+TEST(RunTimed, ValueAndTimeLeft) {
+  auto [v, left] = run_timed(Deadline::Right(60.0), Fn([](const int& x) { return x + 1; }), 1);
+  EXPECT_EQ(v, 2);
+  EXPECT_GT(left, 0.0);
+  EXPECT_LE(left, 60.0);
+  EXPECT_TRUE(no_children());
+}
+
+TEST(RunTimed, HugeTimeoutArmsAValidTimer) {
+  for (double t : {1e300, double(INFINITY)}) {
+    auto [v, left] = run_timed(Deadline::Right(t), Fn([](const int& x) { return x; }), 5);
+    EXPECT_EQ(v, 5) << t;
+    EXPECT_GT(left, 0.0) << t;
+  }
+}
+
+TEST(RunTimed, RaisingFunctionGivesNoneAndTheFailureLine) {
+  testing::internal::CaptureStderr();
+  auto [v, left] = run_timed(Deadline::Right(10.0), Fn([](const int&) -> int { throw platform::Failure("effi"); }), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(v, std::nullopt);
+  EXPECT_EQ(left, 0.0);
+  ASSERT_EQ(err.rfind("failure `Failure(\"effi\")' in subprocess ", 0), 0u) << err;
+  EXPECT_EQ(err.back(), '\n');
+}
+
+TEST(RunTimed, DueDeadlineDoesNotRunTheFunction) {
+  Scratch s;
+  Fn f = [&s](const int& x) {
+    s.mark("ran");
+    return x;
+  };
+  for (Deadline d : {Deadline::Left(now() - 100.0), Deadline::Right(0.001), Deadline::Right(-5.0)}) {
+    auto [v, left] = run_timed(d, f, 1);
+    EXPECT_EQ(v, std::nullopt);
+    EXPECT_EQ(left, 0.0);
+  }
+  EXPECT_TRUE(s.pids().empty());
+  EXPECT_TRUE(no_children());
+}
+
+TEST(RunTimed, ExpiredDeadlineGivesNone) {
+  auto [v, left] = run_timed(Deadline::Right(0.2), Fn([](const int&) { sleep_s(30); return 1; }), 0);
+  EXPECT_EQ(v, std::nullopt);
+  EXPECT_EQ(left, 0.0);
+  EXPECT_TRUE(no_children());
+}
+
+// A race inside a timed child is stopped by the child's own timer: its
+// children are killed and the timed call gives no result.
+TEST(RunTimed, NestedRaceEndsWithTheDeadline) {
+  Scratch s;
+  Fn race = [&s](const int&) {
+    std::vector<Fn> fs(2, Fn([&s](const int&) {
+                         s.mark(std::to_string(getpid()));
+                         sleep_s(60);
+                         return 1;
+                       }));
+    auto r = run_parallel(fs, 0);
+    return r[0].value_or(0);
+  };
+  auto [v, left] = run_timed(Deadline::Right(3.0), race, 0);
+  EXPECT_EQ(v, std::nullopt);
+  std::vector<pid_t> grandchildren = s.pids();
+  EXPECT_EQ(grandchildren.size(), 2u);
+  for (pid_t p : grandchildren) EXPECT_FALSE(process_exists(p)) << p;
+  EXPECT_TRUE(no_children());
+}
+
+// A stop signal reaching a process that waits for its children ends it with
+// status 0, no output and no child left.
+TEST(Stop, SignalToTheParentEndsItCleanly) {
+  for (int sig : {SIGTERM, SIGALRM}) {
+    Scratch s;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      close(out[1]);
+      std::vector<Fn> fs(3, Fn([&s](const int&) {
+                           s.mark(std::to_string(getpid()));
+                           sleep_s(60);
+                           return 1;
+                         }));
+      run_parallel(fs, 0);
+      std::printf("returned\n");
+      std::fflush(stdout);
+      _exit(7);
+    }
+    close(out[1]);
+    std::vector<pid_t> children = s.wait_for(3);
+    ASSERT_EQ(children.size(), 3u);
+    ASSERT_EQ(::kill(parent, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(parent, &status, 0), parent);
+    EXPECT_TRUE(WIFEXITED(status)) << sig;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
+    std::string output;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    EXPECT_EQ(output, "") << sig;
+    for (pid_t p : children) EXPECT_FALSE(process_exists(p)) << p;
+  }
+  EXPECT_TRUE(no_children());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Tovra::Process: functions run in forked child processes, under a deadline
+// or as a race.
+//
+// Each function runs in a child of its own on a common argument. A child
+// resets SIGTERM and SIGALRM to their defaults, writes "sync" on its pipe,
+// arms its real-time timer with the time left before the deadline, evaluates
+// its function and writes one report: its process id, its result (none when
+// the function raised, after the line "failure `%s' in subprocess %i" on
+// standard error) and the time its timer still had. The report is one
+// checked frame (platform/serialize.hpp); a child that dies, runs out of time
+// or sends a damaged report gives no result.
+//
+// The parent keeps SIGTERM and SIGALRM blocked while it runs the children
+// and lets them in only inside its waits (ppoll), where a handler that only
+// sets a flag turns them into a stop: every child is then killed and reaped,
+// every pipe closed, and the whole process ends with status 0. On every other
+// way out (a normal return, a system error, an exception of a caller's
+// predicate) the same clean-up runs before the call returns or rethrows, so
+// no child outlives a call and none stays a zombie.
+//
+// The parent keeps its children in reverse order of the functions (the last
+// function's child first). When several pipes are ready at once it reads the
+// first of them in that order, so a race is decided reproducibly.
+//
+// Results cross the pipe through platform::Serial<R>; a result type needs a
+// specialisation of it. Function values cannot cross a process boundary: a
+// result must be plain data.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.hpp"
+#include "platform/serialize.hpp"
+#include "util/either.hpp"
+
+namespace Tovra::Process {
+
+KORVEL_NAMED_EXCEPTION(Stop, "Process.Stop");
+
+// A deadline: `Left` t is the absolute time t in seconds since the epoch
+// (the clock of gettimeofday); `Right` s is s seconds from the call.
+using Deadline = Tovra::Either::Either<double, double>;
+
+// The current time in seconds since the epoch.
+double now();
+
+// One child's report as the parent reads it: the child's pid, its encoded
+// result (none for a failure inside the child) and its time left. A pipe
+// that ends without a (valid) report gives (none, none, 0.0).
+struct Report {
+  std::optional<long> pid;
+  std::optional<std::string> result;
+  double left = 0.0;
+};
+
+// What a child runs: the function applied to the argument, its result
+// encoded. An exception is a failure of the child.
+using Job = std::function<std::string()>;
+
+// The collecting side of one engine call.
+class Session {
+ public:
+  virtual ~Session() = default;
+  // No pipe is left to read.
+  virtual bool empty() const = 0;
+  // Waits for the next report and returns the index of its function in the
+  // list of jobs with it. Fails with "no channel to read from" when no pipe
+  // is left; raises Stop when a stop was requested.
+  virtual std::pair<size_t, Report> read_result() = 0;
+};
+
+// The engine: runs every job in a child (with the absolute deadline, if any),
+// waits for every child to synchronise, then hands the reports to `collect`.
+// Afterwards every child is killed and reaped and every pipe closed; a stop
+// ends the whole process with status 0.
+void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
+              const std::function<void(Session&)>& collect);
+
+// Gives SIGTERM and then SIGALRM the disposition (SIG_DFL, SIG_IGN or a
+// handler).
+void set_signals(void (*disposition)(int));
+
+// The outcome of every child, in the order of the jobs.
+std::vector<Report> collect_results(Session& s, size_t jobs);
+
+// The first report (in order of arrival) whose result is present and
+// accepted; none when no child gives one.
+std::optional<Report> filter_result(Session& s, const std::function<bool(const std::string&)>& accept);
+
+namespace detail {
+
+template <class F, class X>
+using result_t = std::decay_t<std::invoke_result_t<const F&, const X&>>;
+
+// Decodes a child's result; a damaged one counts as no result.
+template <class R>
+std::optional<R> decode_result(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  try {
+    return platform::decode<R>(*bytes);
+  } catch (const platform::Failure&) {
+    return std::nullopt;
+  }
+}
+
+template <class F, class X>
+std::vector<Job> jobs_of(const std::vector<F>& fs, const X& x) {
+  using R = result_t<F, X>;
+  std::vector<Job> jobs;
+  jobs.reserve(fs.size());
+  for (const F& f : fs) jobs.push_back([&f, &x]() { return platform::encode<R>(f(x)); });
+  return jobs;
+}
+
+}  // namespace detail
+
+// The result of every function (none for a child that failed or sent
+// nothing), in the order of fs.
+template <class F, class X>
+std::vector<std::optional<detail::result_t<F, X>>> run_parallel(const std::vector<F>& fs, const X& x) {
+  using R = detail::result_t<F, X>;
+  std::vector<Job> jobs = detail::jobs_of(fs, x);
+  std::vector<std::optional<R>> out;
+  parallel(std::nullopt, jobs, [&](Session& s) {
+    for (const Report& r : collect_results(s, jobs.size())) out.push_back(detail::decode_result<R>(r.result));
+  });
+  return out;
+}
+
+// The first result, in order of arrival, that p accepts; none when no child
+// gives one. The other children are stopped as soon as one is accepted.
+template <class P, class F, class X>
+std::optional<detail::result_t<F, X>> run_parallel_until(const P& p, const std::vector<F>& fs, const X& x) {
+  using R = detail::result_t<F, X>;
+  std::vector<Job> jobs = detail::jobs_of(fs, x);
+  std::optional<R> out;
+  parallel(std::nullopt, jobs, [&](Session& s) {
+    filter_result(s, [&](const std::string& bytes) {
+      std::optional<R> v = detail::decode_result<R>(bytes);
+      if (!v || !p(*v)) return false;
+      out = std::move(v);
+      return true;
+    });
+  });
+  return out;
+}
+
+// f x run in one child under the deadline: (some v, seconds left) when the
+// child reported a value, else (none, 0.0).
+template <class F, class X>
+std::pair<std::optional<detail::result_t<F, X>>, double> run_timed(Deadline d, const F& f, const X& x) {
+  using R = detail::result_t<F, X>;
+  double deadline = d.is_left() ? d.left_value() : now() + d.right_value();
+  std::vector<F> fs{f};
+  std::vector<Job> jobs = detail::jobs_of(fs, x);
+  std::pair<std::optional<R>, double> out{std::nullopt, 0.0};
+  parallel(deadline, jobs, [&](Session& s) {
+    std::optional<Report> r = filter_result(s, [&](const std::string& bytes) {
+      std::optional<R> v = detail::decode_result<R>(bytes);
+      if (!v) return false;
+      out.first = std::move(v);
+      return true;
+    });
+    if (r) out.second = r->left;
+  });
+  return out;
+}
+
+}  // namespace Tovra::Process
