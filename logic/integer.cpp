@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 
 namespace Integer {
 
@@ -155,6 +156,12 @@ t bits(t n) {
 }
 
 int compare(t a, t b) { return a > b ? 1 : (a == b ? 0 : -1); }
+
+void fprintf(platform::Formatter& fmt, t n) { platform::fprintf(fmt, "%s", to_string(n)); }
+
+void fprintfx(platform::Formatter& fmt, t n) {
+  platform::fprintf(fmt, "@{<integer>%s@}", to_string(n));
+}
 
 int structural_compare(t a, t b) { return compare(a, b); }
 

@@ -7,6 +7,7 @@
 #include "logic/minf.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 
 namespace Minf {
 
@@ -111,10 +112,36 @@ int compare(const t& x, const t& y) {
 t min(const t& x, const t& y) { return gt(x, y) ? y : x; }
 t max(const t& x, const t& y) { return gt(x, y) ? x : y; }
 
-std::string to_string(const t& x) {
-  if (x.minf) return "-&";
-  return Real::to_string(x.value);
+void fprintf(platform::Formatter& fmt, const t& x) {
+  if (x.minf) {
+    platform::fprintf(fmt, "-&");
+    return;
+  }
+  Real::fprintf(fmt, x.value);
 }
+
+void fprintfx(platform::Formatter& fmt, const t& x) {
+  if (x.minf) {
+    platform::fprintf(fmt, "<minusInfinity/>");
+    return;
+  }
+  Real::fprintfx(fmt, x.value);
+}
+
+std::string to_string(const t& x) {
+  fprintf(platform::str_formatter(), x);
+  return platform::flush_str_formatter();
+}
+
+void fprintf_complicated(platform::Formatter& fmt) {
+  platform::fprintf(fmt, "%s", "Logic.Number.fprintf_intp: to implement");
+}
+
+void fprintfx_intp(platform::Formatter& fmt) {
+  platform::fprintf(fmt, "%s", "Logic.Number.fprintfx_intp: to implement");
+}
+
+void test() { platform::printf("Testing module Minf ...@\n"); }
 
 int structural_compare(const t& x, const t& y) {
   int c = Real::structural_compare(x.value, y.value);

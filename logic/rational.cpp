@@ -6,6 +6,7 @@
 #include "logic/rational.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 
 namespace Rational {
 
@@ -13,9 +14,28 @@ namespace {
 [[noreturn]] void denumerator_zero() { throw platform::Failure("denumerator zero"); }
 }  // namespace
 
+void fprintf(platform::Formatter& fmt, const t& q) {
+  if (q.num == 0 || q.den == 1) {
+    Integer::fprintf(fmt, q.num);
+    return;
+  }
+  platform::fprintf(fmt, "%a/%a", platform::pr(Integer::fprintf, q.num),
+                    platform::pr(Integer::fprintf, q.den));
+}
+
+void fprintfx(platform::Formatter& fmt, const t& q) {
+  if (q.num == 0 || q.den == 1) {
+    Integer::fprintfx(fmt, q.num);
+    return;
+  }
+  platform::fprintf(fmt, "@{<rational>@{<numerator>%a@}@{<denominator>%a@}@}",
+                    platform::pr(Integer::fprintf, q.num),
+                    platform::pr(Integer::fprintf, q.den));
+}
+
 std::string to_string(const t& q) {
-  if (q.num == 0 || q.den == 1) return Integer::to_string(q.num);
-  return Integer::to_string(q.num) + "/" + Integer::to_string(q.den);
+  fprintf(platform::str_formatter(), q);
+  return platform::flush_str_formatter();
 }
 
 bool is_zero(const t& q) { return q.num == 0; }
@@ -92,6 +112,22 @@ bool ge(const t& a, const t& b) {
 
 t min(const t& a, const t& b) { return gt(a, b) ? b : a; }
 t max(const t& a, const t& b) { return gt(a, b) ? a : b; }
+
+void test() {
+  platform::printf("Testing module Rat ...@\n");
+  std::string line;
+  for (int i = 0; i < 10; ++i) {
+    if (i > 0) line += ", ";
+    line += to_string(of_rat(i, 2));
+  }
+  platform::printf("%s@\n", line);
+  t a = of_rat(4, -5);
+  t b = of_rat(0, 2);
+  std::string a_text = to_string(a);
+  std::string b_text = to_string(b);
+  platform::printf("a = %s, b = %s@\n", a_text, b_text);
+  if (!gt(b, a)) throw platform::Assert_failure("build/rational", 119);
+}
 
 int structural_compare(const t& a, const t& b) {
   int c = Integer::structural_compare(a.num, b.num);

@@ -7,6 +7,7 @@
 #include "logic/real.hpp"
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 
 namespace Real {
 
@@ -24,11 +25,16 @@ inline void check_same_d(const t& x, const t& y, int line) {
 
 const Rational::t minus_one{-1, 1};
 
-std::string root_text(const Rational::t& b, int d) {
-  std::string root = "sqrt(" + Integer::to_string(d) + ")";
-  if (Rational::is_one(b)) return root;
-  if (Rational::eq(b, minus_one)) return "-" + root;
-  return Rational::to_string(b) + root;
+// The root part b*sqrt(d): "sqrt(d)", "-sqrt(d)" or the coefficient's text
+// directly followed by "sqrt(d)".
+void fprintf_root(platform::Formatter& fmt, const Rational::t& b, int d) {
+  if (Rational::is_one(b)) {
+    platform::fprintf(fmt, "sqrt(%d)", d);
+  } else if (Rational::eq(b, minus_one)) {
+    platform::fprintf(fmt, "-sqrt(%d)", d);
+  } else {
+    platform::fprintf(fmt, "%asqrt(%d)", platform::pr(Rational::fprintf, b), d);
+  }
 }
 
 }  // namespace
@@ -171,14 +177,34 @@ bool ge(const t& x, const t& y) {
 t min(const t& x, const t& y) { return gt(x, y) ? y : x; }
 t max(const t& x, const t& y) { return gt(x, y) ? x : y; }
 
-std::string to_string(const t& x) {
+void fprintf(platform::Formatter& fmt, const t& x) {
   bool a0 = Rational::is_zero(x.a);
   bool b0 = Rational::is_zero(x.b);
-  if (a0 && b0) return "0";
-  if (a0) return root_text(x.b, x.d);
-  if (b0) return Rational::to_string(x.a);
-  return Rational::to_string(x.a) + "+" + root_text(x.b, x.d);
+  if (a0 && b0) {
+    platform::fprintf(fmt, "0");
+  } else if (a0) {
+    fprintf_root(fmt, x.b, x.d);
+  } else if (b0) {
+    platform::fprintf(fmt, "%a", platform::pr(Rational::fprintf, x.a));
+  } else {
+    // A negative root coefficient keeps the "+": 1+-2sqrt(2).
+    platform::fprintf(fmt, "%a+", platform::pr(Rational::fprintf, x.a));
+    fprintf_root(fmt, x.b, x.d);
+  }
 }
+
+void fprintfx(platform::Formatter& fmt, const t& x) {
+  if (x.d != 2) assertion(123);
+  if (!Rational::is_zero(x.b)) assertion(124);
+  Rational::fprintfx(fmt, x.a);
+}
+
+std::string to_string(const t& x) {
+  fprintf(platform::str_formatter(), x);
+  return platform::flush_str_formatter();
+}
+
+void test() { platform::printf("Testing module Real ...@\n"); }
 
 int structural_compare(const t& x, const t& y) {
   int c = Rational::structural_compare(x.a, y.a);
