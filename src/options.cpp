@@ -1,0 +1,11 @@
+// The driver's settings record (see options.hpp).
+#include "src/options.hpp"
+
+namespace Main {
+
+Options& options() {
+  static Options o;
+  return o;
+}
+
+}  // namespace Main
