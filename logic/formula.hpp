@@ -30,7 +30,7 @@
 // Symbolic operators and their C++ names:
 //   <&>   and_(a, b)        also  a & b
 //   <|>   or_(a, b)         also  a | b
-//   ~!    not_(a), neg(a)   also  !a
+//   ~!    not_(a), neg(a)   also  ~a
 //   <->>  implies(a, b)     (~! a) <|> b
 //   <<->  implied(a, b)     (~! b) <|> a
 //   <<->> iff(a, b)
@@ -43,7 +43,7 @@
 //   <>=>  ge(a, b)
 //   <<>   lt(a, b)          b <>> a
 //   <<=>  le(a, b)          b <>=> a
-//   <:>   apply(f, x)
+//   <:>   app(f, x)
 //   ite_op  ite_op(c, a)    a function still expecting the else-term
 // (== and != on handles are identity, that is structural equality.)
 #pragma once
@@ -303,18 +303,18 @@ Arith min(Arith a, Arith b);
 
 // f applied to x.
 template <class F, class X>
-auto apply(F&& f, X&& x) -> decltype(std::forward<F>(f)(std::forward<X>(x))) {
+auto app(F&& f, X&& x) -> decltype(std::forward<F>(f)(std::forward<X>(x))) {
   return std::forward<F>(f)(std::forward<X>(x));
 }
 // The conditional as an operator: ite_op(c, a) still expects the else-term,
-// so apply(ite_op(c, a), b) is ite(c, a, b).
+// so app(ite_op(c, a), b) is ite(c, a, b).
 inline std::function<Arith(Arith)> ite_op(Prop c, Arith a) {
   return [c, a](Arith b) { return ite(c, a, b); };
 }
 
 inline Prop operator&(Prop a, Prop b) { return and_(a, b); }
 inline Prop operator|(Prop a, Prop b) { return or_(a, b); }
-inline Prop operator!(Prop a) { return not_(a); }
+inline Prop operator~(Prop a) { return not_(a); }
 inline Arith operator+(Arith a, Arith b) { return add(a, b); }
 inline Arith operator-(Arith a, Arith b) { return sub(a, b); }
 inline Arith operator*(Arith a, Arith b) { return mul(a, b); }

@@ -1,0 +1,96 @@
+// The operations and printers of assignments.
+#include "logic/assignment.hpp"
+
+#include <algorithm>
+
+#include "platform/failure.hpp"
+#include "platform/format.hpp"
+
+namespace Assignment {
+
+using Formula::Arith;
+using Formula::Prop;
+
+void t::bind_p(Prop p, bool b) {
+  const std::uint32_t i = p.node_id();
+  if (i >= bools_.size()) {
+    std::size_t n = std::max<std::size_t>(bools_.size() * 2, 64);
+    while (n <= i) n *= 2;
+    bools_.resize(n, -1);
+  }
+  if (bools_[i] < 0) ++bool_count_;
+  bools_[i] = b ? 1 : 0;
+}
+
+std::vector<std::pair<Prop, bool>> t::bool_map() const {
+  std::vector<std::pair<Prop, bool>> r;
+  r.reserve(bool_count_);
+  for (std::uint32_t i = 0; i < bools_.size(); ++i)
+    if (bools_[i] >= 0) r.emplace_back(Formula::prop_of_id(i), bools_[i] == 1);
+  std::sort(r.begin(), r.end(), [](const auto& x, const auto& y) { return P::compare(x.first, y.first) < 0; });
+  return r;
+}
+
+t add_a(Arith x, const Number::t& n, t a) {
+  const Formula::ArithVar v = Formula::unwrap_a(x);
+  a.bind_a(v.id, n);
+  return a;
+}
+
+t add_p(Prop p, bool b, t a) {
+  a.bind_p(p, b);
+  return a;
+}
+
+Number::t find_a(Arith x, const t& a) {
+  const Formula::ArithVar v = Formula::unwrap_a(x);
+  const auto it = a.arith_map().find(v.id);
+  if (it == a.arith_map().end()) throw platform::Not_found();
+  return it->second;
+}
+
+bool find_p(Prop p, const t& a) {
+  const int v = a.lookup_p(p);
+  if (v < 0) throw platform::Not_found();
+  return v == 1;
+}
+
+bool val_of(Prop p, const t& a) { return a.lookup_p(p) == 1; }
+
+void fpfa(platform::Formatter& fmt, const std::pair<Arith, Number::t>& b) {
+  platform::fprintf(fmt, "%a: %a", platform::pr(Formula::fpfa, b.first), platform::pr(Number::fprintf, b.second));
+}
+
+void fpfp(platform::Formatter& fmt, const std::pair<Prop, bool>& b) {
+  platform::fprintf(fmt, "%a: %b", platform::pr(Formula::fpfp, b.first), b.second);
+}
+
+namespace {
+
+// "@[%a@]" around the items, "@\n" between them.
+template <class T, class F>
+void print_list(platform::Formatter& fmt, const std::vector<T>& items, F&& item) {
+  platform::fprintf(fmt, "@[");
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) platform::fprintf(fmt, "@\n");
+    item(fmt, items[i]);
+  }
+  platform::fprintf(fmt, "@]");
+}
+
+}  // namespace
+
+void fprintf(platform::Formatter& fmt, const t& a) {
+  std::vector<std::pair<Arith, Number::t>> arith;
+  arith.reserve(a.arith_map().size());
+  for (const auto& [id, n] : a.arith_map()) arith.emplace_back(Formula::arith(id), n);
+  const std::vector<std::pair<Prop, bool>> bools = a.bool_map();
+  platform::fprintf(fmt, "@[");
+  print_list(fmt, arith, fpfa);
+  platform::fprintf(fmt, "@]");
+  platform::fprintf(fmt, "@[");
+  print_list(fmt, bools, fpfp);
+  platform::fprintf(fmt, "@]");
+}
+
+}  // namespace Assignment
