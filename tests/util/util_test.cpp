@@ -1,0 +1,26 @@
+#include "util/util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The table's entries behave as the operations they name, and they can be
+// passed on as values.
+TEST(Util, EntriesBehaveAsTheirParts) {
+  auto inc = [](int x) { return x + 1; };
+  EXPECT_EQ(Util::pipe(1, inc), 2);
+  EXPECT_EQ(Util::compose(inc, inc, 1), 3);
+  EXPECT_EQ(Util::pair(1, std::string("a")), std::make_pair(1, std::string("a")));
+  EXPECT_EQ(Util::uncurry([](int a, int b) { return a * b; }, std::make_pair(3, 4)), 12);
+  EXPECT_EQ(Util::uncurry3([](int a, int b, int c) { return a + b + c; }, std::make_tuple(1, 2, 3)), 6);
+  EXPECT_EQ(Util::option(inc, 0, std::optional<int>(5)), 6);
+  EXPECT_EQ(Util::some(3), std::optional<int>(3));
+  EXPECT_EQ(Util::cons(0, std::vector<int>{1}), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Util::fix([](int x) { return x / 2; }, 9), 0);
+  EXPECT_TRUE(Util::even(-2));
+  EXPECT_TRUE(Util::odd(-1));
+  EXPECT_EQ(Util::Listx::map(Util::id, std::vector<int>{4, 5}), (std::vector<int>{4, 5}));
+  EXPECT_EQ(Util::Int::bits_int64((int64_t{1} << 33) - 1), 33);
+}
