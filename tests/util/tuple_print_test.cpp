@@ -23,6 +23,10 @@ TEST(TuplePrint, Texts) {
             "(1,2,3,4)");
   EXPECT_EQ(platform::asprintf("%a", platform::pr(Tovra::Pair::fprintf(pint, pint), std::pair<int, int>(-1, 0))),
             "(-1,0)");
+  // element functions that themselves convert through the shared string
+  // formatter still give the whole text in order
+  auto ts = [](const int& i) { return platform::to_string(pint, i); };
+  EXPECT_EQ(Tovra::Pair::to_string(ts, ts, std::pair<int, int>(1, 2)), "(1,2)");
 }
 
 // The components print left to right, inside the tuple's own box.
