@@ -1,0 +1,384 @@
+// Node store, constructors, setters, simplifying constructors and
+// substitution of the problem model.
+//
+// The store hash-conses: a constructor first looks its node up by kind,
+// payload and child handles, so a tree is built once however often it is
+// spelled. Substitution walks a term as a graph, with an explicit stack and a
+// table from node to result, so shared subterms are rebuilt once per call and
+// deep chains cost no native stack.
+#include "src/smtFormula.hpp"
+
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace SmtFormula {
+
+namespace {
+
+inline std::size_t mix(std::size_t h, std::size_t v) {
+  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+template <class Node>
+std::size_t node_hash(const Node& n, std::size_t extra) {
+  std::size_t h = static_cast<std::size_t>(n.kind) * 1000003u;
+  h = mix(h, extra);
+  h = mix(h, std::hash<std::string>()(n.name));
+  for (const SmtProp& p : n.props) h = mix(h, p.id() * 2 + 1);
+  for (const SmtArith& a : n.terms) h = mix(h, a.id() * 2);
+  return h;
+}
+
+struct PropHash {
+  std::size_t operator()(const PropNode* n) const { return node_hash(*n, 0); }
+};
+struct PropEq {
+  bool operator()(const PropNode* a, const PropNode* b) const {
+    return a->kind == b->kind && a->name == b->name && a->props == b->props &&
+           a->terms == b->terms;
+  }
+};
+struct ArithHash {
+  std::size_t operator()(const ArithNode* n) const {
+    return node_hash(*n, static_cast<std::size_t>(n->value));
+  }
+};
+struct ArithEq {
+  bool operator()(const ArithNode* a, const ArithNode* b) const {
+    return a->kind == b->kind && a->value == b->value && a->name == b->name &&
+           a->props == b->props && a->terms == b->terms;
+  }
+};
+
+struct Store {
+  std::deque<PropNode> props;
+  std::deque<ArithNode> ariths;
+  std::unordered_set<const PropNode*, PropHash, PropEq> prop_table;
+  std::unordered_set<const ArithNode*, ArithHash, ArithEq> arith_table;
+};
+
+Store& store() {
+  static Store* s = new Store();  // lives for the whole process
+  return *s;
+}
+
+SmtProp intern(PropKind k, std::string name, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
+  Store& s = store();
+  PropNode tmp{k, 0, std::move(name), std::move(ps), std::move(as)};
+  auto it = s.prop_table.find(&tmp);
+  if (it != s.prop_table.end()) return SmtProp(*it);
+  tmp.id = s.props.size();
+  s.props.push_back(std::move(tmp));
+  const PropNode* n = &s.props.back();
+  s.prop_table.insert(n);
+  return SmtProp(n);
+}
+
+SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtProp> ps,
+                std::vector<SmtArith> as) {
+  Store& s = store();
+  ArithNode tmp{k, 0, v, std::move(name), std::move(ps), std::move(as)};
+  auto it = s.arith_table.find(&tmp);
+  if (it != s.arith_table.end()) return SmtArith(*it);
+  tmp.id = s.ariths.size();
+  s.ariths.push_back(std::move(tmp));
+  const ArithNode* n = &s.ariths.back();
+  s.arith_table.insert(n);
+  return SmtArith(n);
+}
+
+}  // namespace
+
+SmtProp::SmtProp() : n_(SmtFalse().node()) {}
+SmtArith::SmtArith() : n_(SmtConst(0).node()) {}
+
+SmtProp SmtFalse() {
+  static const SmtProp f = intern(PropKind::SmtFalse, "", {}, {});
+  return f;
+}
+SmtProp SmtTrue() {
+  static const SmtProp t = intern(PropKind::SmtTrue, "", {}, {});
+  return t;
+}
+SmtProp SmtBoolVar(const std::string& name) { return intern(PropKind::SmtBoolVar, name, {}, {}); }
+SmtProp SmtNot(SmtProp f) { return intern(PropKind::SmtNot, "", {f}, {}); }
+SmtProp SmtOr(std::vector<SmtProp> l) { return intern(PropKind::SmtOr, "", std::move(l), {}); }
+SmtProp SmtAnd(std::vector<SmtProp> l) { return intern(PropKind::SmtAnd, "", std::move(l), {}); }
+SmtProp SmtImplies(SmtProp f, SmtProp g) { return intern(PropKind::SmtImplies, "", {f, g}, {}); }
+SmtProp SmtIff(std::vector<SmtProp> l) { return intern(PropKind::SmtIff, "", std::move(l), {}); }
+SmtProp SmtEq(SmtArith a, SmtArith b) { return intern(PropKind::SmtEq, "", {}, {a, b}); }
+SmtProp SmtGe(SmtArith a, SmtArith b) { return intern(PropKind::SmtGe, "", {}, {a, b}); }
+SmtProp SmtGt(SmtArith a, SmtArith b) { return intern(PropKind::SmtGt, "", {}, {a, b}); }
+
+SmtArith SmtConst(std::int64_t n) { return intern(ArithKind::SmtConst, n, "", {}, {}); }
+SmtArith SmtVar(const std::string& name) { return intern(ArithKind::SmtVar, 0, name, {}, {}); }
+SmtArith SmtAdd(std::vector<SmtArith> l) {
+  return intern(ArithKind::SmtAdd, 0, "", {}, std::move(l));
+}
+SmtArith SmtSub(std::vector<SmtArith> l) {
+  return intern(ArithKind::SmtSub, 0, "", {}, std::move(l));
+}
+SmtArith SmtMul(std::vector<SmtArith> l) {
+  return intern(ArithKind::SmtMul, 0, "", {}, std::move(l));
+}
+SmtArith SmtIte(SmtProp c, SmtArith a, SmtArith b) {
+  return intern(ArithKind::SmtIte, 0, "", {c}, {a, b});
+}
+
+SmtProp rebuild(SmtProp p, std::vector<SmtProp> props, std::vector<SmtArith> terms) {
+  return intern(p.kind(), p.name(), std::move(props), std::move(terms));
+}
+SmtArith rebuild(SmtArith a, std::vector<SmtProp> props, std::vector<SmtArith> terms) {
+  return intern(a.kind(), a.value(), a.name(), std::move(props), std::move(terms));
+}
+
+// ---------------------------------------------------------------- problem
+
+SmtProblem empty() { return SmtProblem(); }
+
+SmtProblem set_benchmark(std::string v, SmtProblem p) {
+  p.benchmark = std::move(v);
+  return p;
+}
+SmtProblem set_difficulty(std::string v, SmtProblem p) {
+  p.difficulty = std::move(v);
+  return p;
+}
+SmtProblem set_logic(std::string v, SmtProblem p) {
+  p.logic = std::move(v);
+  return p;
+}
+SmtProblem set_status(std::string v, SmtProblem p) {
+  p.status = std::move(v);
+  return p;
+}
+SmtProblem set_source(std::string v, SmtProblem p) {
+  p.source = std::move(v);
+  return p;
+}
+SmtProblem set_category(std::string v, SmtProblem p) {
+  p.category = std::move(v);
+  return p;
+}
+SmtProblem add_info(std::string v, SmtProblem p) {
+  p.info.push_back(std::move(v));
+  return p;
+}
+
+namespace {
+template <class T>
+void prepend(const std::vector<T>& l, std::vector<T>& old) {
+  old.insert(old.begin(), l.begin(), l.end());
+}
+}  // namespace
+
+SmtProblem add_extrafuns(const std::vector<std::pair<std::string, std::string>>& l,
+                         SmtProblem p) {
+  prepend(l, p.extrafuns);
+  return p;
+}
+SmtProblem add_extrapreds(const std::vector<std::string>& l, SmtProblem p) {
+  prepend(l, p.extrapreds);
+  return p;
+}
+SmtProblem add_assumptions(const std::vector<SmtProp>& l, SmtProblem p) {
+  prepend(l, p.assumptions);
+  return p;
+}
+SmtProblem add_formula(SmtProp f, SmtProblem p) {
+  p.formula = f;
+  return p;
+}
+
+// ------------------------------------------------- simplifying constructors
+
+namespace {
+// x followed by r1 ... rn gives op [r1; op [r2; ... op [rn; x]]].
+SmtArith nest(const std::vector<SmtArith>& l, SmtArith (*op)(std::vector<SmtArith>)) {
+  SmtArith acc = l[0];
+  for (std::size_t i = l.size() - 1; i >= 1; --i) acc = op({l[i], acc});
+  return acc;
+}
+bool is_const(SmtArith a, std::int64_t c) {
+  return a.kind() == ArithKind::SmtConst && a.value() == c;
+}
+}  // namespace
+
+SmtArith add(const std::vector<SmtArith>& l) {
+  std::vector<SmtArith> kept;
+  kept.reserve(l.size());
+  for (const SmtArith& a : l)
+    if (!is_const(a, 0)) kept.push_back(a);
+  if (kept.empty()) return SmtConst(0);
+  return nest(kept, &SmtAdd);
+}
+
+SmtArith mul(const std::vector<SmtArith>& l) {
+  std::vector<SmtArith> kept;
+  kept.reserve(l.size());
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (is_const(l[i], 0)) {
+      kept.push_back(l[i]);
+      break;
+    }
+    if (is_const(l[i], 1)) {
+      kept.insert(kept.end(), l.begin() + static_cast<std::ptrdiff_t>(i) + 1, l.end());
+      break;
+    }
+    kept.push_back(l[i]);
+  }
+  if (kept.empty()) return SmtConst(1);
+  return nest(kept, &SmtMul);
+}
+
+SmtProp gt(SmtArith a, SmtArith b) { return a == b ? SmtFalse() : SmtGt(a, b); }
+SmtProp ge(SmtArith a, SmtArith b) { return a == b ? SmtTrue() : SmtGe(a, b); }
+SmtProp eq(SmtArith a, SmtArith b) { return a == b ? SmtTrue() : SmtEq(a, b); }
+
+// ------------------------------------------------------------ substitution
+
+namespace {
+
+// One substitution run: optional Boolean target (bx -> by) and optional term
+// target (ax -> ay). Results are kept per node for the length of the run.
+class Subst {
+ public:
+  Subst(const SmtProp* bx, SmtProp by, const SmtArith* ax, SmtArith ay)
+      : bx_(bx), by_(by), ax_(ax), ay_(ay) {}
+
+  SmtProp run(SmtProp t) {
+    walk(Item{true, t.node(), nullptr});
+    return pdone_.at(t.node());
+  }
+  SmtArith run(SmtArith t) {
+    walk(Item{false, nullptr, t.node()});
+    return adone_.at(t.node());
+  }
+
+ private:
+  struct Item {
+    bool is_prop;
+    const PropNode* p;
+    const ArithNode* a;
+  };
+
+  bool known(const Item& it) const {
+    return it.is_prop ? pdone_.count(it.p) != 0 : adone_.count(it.a) != 0;
+  }
+
+  void walk(Item root) {
+    // Each entry is an item and whether its children have been scheduled.
+    std::vector<std::pair<Item, bool>> stack;
+    stack.push_back({root, false});
+    while (!stack.empty()) {
+      auto [it, expanded] = stack.back();
+      stack.pop_back();
+      if (known(it)) continue;
+      if (!expanded) {
+        if (it.is_prop && bx_ && SmtProp(it.p) == *bx_) {
+          pdone_.emplace(it.p, by_);
+          continue;
+        }
+        if (!it.is_prop && ax_ && SmtArith(it.a) == *ax_) {
+          adone_.emplace(it.a, ay_);
+          continue;
+        }
+        stack.push_back({it, true});
+        const auto& ps = it.is_prop ? it.p->props : it.a->props;
+        const auto& as = it.is_prop ? it.p->terms : it.a->terms;
+        for (auto i = as.rbegin(); i != as.rend(); ++i) {
+          Item c{false, nullptr, i->node()};
+          if (!known(c)) stack.push_back({c, false});
+        }
+        for (auto i = ps.rbegin(); i != ps.rend(); ++i) {
+          Item c{true, i->node(), nullptr};
+          if (!known(c)) stack.push_back({c, false});
+        }
+        continue;
+      }
+      const auto& ps = it.is_prop ? it.p->props : it.a->props;
+      const auto& as = it.is_prop ? it.p->terms : it.a->terms;
+      std::vector<SmtProp> nps;
+      nps.reserve(ps.size());
+      for (const SmtProp& c : ps) nps.push_back(pdone_.at(c.node()));
+      std::vector<SmtArith> nas;
+      nas.reserve(as.size());
+      for (const SmtArith& c : as) nas.push_back(adone_.at(c.node()));
+      if (it.is_prop)
+        pdone_.emplace(it.p, build(SmtProp(it.p), std::move(nps), std::move(nas)));
+      else
+        adone_.emplace(it.a, build(SmtArith(it.a), std::move(nps), std::move(nas)));
+    }
+  }
+
+  static SmtProp build(SmtProp p, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
+    switch (p.kind()) {
+      case PropKind::SmtFalse:
+      case PropKind::SmtTrue:
+      case PropKind::SmtBoolVar:
+        return p;
+      case PropKind::SmtEq:
+        return eq(as[0], as[1]);
+      case PropKind::SmtGe:
+        return ge(as[0], as[1]);
+      case PropKind::SmtGt:
+        return gt(as[0], as[1]);
+      default:
+        return rebuild(p, std::move(ps), std::move(as));
+    }
+  }
+  static SmtArith build(SmtArith a, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
+    switch (a.kind()) {
+      case ArithKind::SmtConst:
+      case ArithKind::SmtVar:
+        return a;
+      case ArithKind::SmtAdd:
+        return add(as);
+      case ArithKind::SmtMul:
+        return mul(as);
+      default:
+        return rebuild(a, std::move(ps), std::move(as));
+    }
+  }
+
+  const SmtProp* bx_;
+  SmtProp by_;
+  const SmtArith* ax_;
+  SmtArith ay_;
+  std::unordered_map<const PropNode*, SmtProp> pdone_;
+  std::unordered_map<const ArithNode*, SmtArith> adone_;
+};
+
+}  // namespace
+
+SmtProp sub_bb(SmtProp x, SmtProp y, SmtProp t) { return Subst(&x, y, nullptr, SmtArith()).run(t); }
+SmtArith sub_ba(SmtProp x, SmtProp y, SmtArith t) {
+  return Subst(&x, y, nullptr, SmtArith()).run(t);
+}
+SmtProp sub_ab(SmtArith x, SmtArith y, SmtProp t) {
+  return Subst(nullptr, SmtProp(), &x, y).run(t);
+}
+SmtArith sub_aa(SmtArith x, SmtArith y, SmtArith t) {
+  return Subst(nullptr, SmtProp(), &x, y).run(t);
+}
+SmtProp sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtProp t) {
+  return Subst(&bx, by, &ax, ay).run(t);
+}
+SmtArith sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtArith t) {
+  return Subst(&bx, by, &ax, ay).run(t);
+}
+
+// ------------------------------------------------------------------ copies
+
+SmtProp unfold_b(SmtProp p) { return p; }
+SmtArith unfold_let(SmtArith a) { return a; }
+SmtProblem unfold(const SmtProblem& p) {
+  SmtProblem q = p;
+  for (SmtProp& f : q.assumptions) f = unfold_b(f);
+  q.formula = unfold_b(q.formula);
+  return q;
+}
+
+}  // namespace SmtFormula

@@ -1,0 +1,203 @@
+// The problem model of the front end: Boolean formulas (`SmtProp`) over
+// arithmetic terms (`SmtArith`) with variables by name, and the parsed
+// problem (`SmtProblem`) that both readers build through the setters below.
+//
+// Formulas and terms are immutable and hash-consed: every distinct tree is
+// one node, so structural equality is handle equality and memo tables key on
+// node ids. Nodes are never freed (one process reads one problem), which also
+// means no recursive destructor ever runs over a deep tree. Every walk in
+// this module uses an explicit stack, so a sum of 100 000 operands folded
+// into a chain 100 000 deep is as safe as a flat one.
+//
+// Node payloads by kind:
+//   SmtBoolVar, SmtVar           name()
+//   SmtConst                     value()
+//   SmtNot                       props() = [f]
+//   SmtOr, SmtAnd, SmtIff        props() = operands
+//   SmtImplies                   props() = [f, g]
+//   SmtEq, SmtGe, SmtGt          terms() = [a, b]
+//   SmtAdd, SmtSub, SmtMul       terms() = operands
+//   SmtIte                       props() = [c], terms() = [a, b]
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Formatter;
+}
+
+namespace SmtFormula {
+
+enum class PropKind : std::uint8_t {
+  SmtFalse, SmtTrue, SmtBoolVar, SmtNot, SmtOr, SmtAnd, SmtImplies, SmtIff, SmtEq, SmtGe, SmtGt
+};
+enum class ArithKind : std::uint8_t { SmtConst, SmtVar, SmtAdd, SmtSub, SmtMul, SmtIte };
+
+struct PropNode;
+struct ArithNode;
+class SmtArith;
+
+// A Boolean formula of a parsed problem (a handle to a shared node).
+class SmtProp {
+ public:
+  SmtProp();  // SmtFalse
+  explicit SmtProp(const PropNode* n) : n_(n) {}
+  PropKind kind() const;
+  std::size_t id() const;  // dense, unique per distinct tree
+  const std::string& name() const;
+  const std::vector<SmtProp>& props() const;
+  const std::vector<SmtArith>& terms() const;
+  const PropNode* node() const { return n_; }
+  bool operator==(const SmtProp& o) const { return n_ == o.n_; }
+  bool operator!=(const SmtProp& o) const { return n_ != o.n_; }
+
+ private:
+  const PropNode* n_;
+};
+
+// An arithmetic term of a parsed problem (a handle to a shared node).
+class SmtArith {
+ public:
+  SmtArith();  // SmtConst 0
+  explicit SmtArith(const ArithNode* n) : n_(n) {}
+  ArithKind kind() const;
+  std::size_t id() const;
+  std::int64_t value() const;
+  const std::string& name() const;
+  const std::vector<SmtProp>& props() const;
+  const std::vector<SmtArith>& terms() const;
+  const ArithNode* node() const { return n_; }
+  bool operator==(const SmtArith& o) const { return n_ == o.n_; }
+  bool operator!=(const SmtArith& o) const { return n_ != o.n_; }
+
+ private:
+  const ArithNode* n_;
+};
+
+struct PropNode {
+  PropKind kind;
+  std::size_t id;
+  std::string name;
+  std::vector<SmtProp> props;
+  std::vector<SmtArith> terms;
+};
+
+struct ArithNode {
+  ArithKind kind;
+  std::size_t id;
+  std::int64_t value;
+  std::string name;
+  std::vector<SmtProp> props;
+  std::vector<SmtArith> terms;
+};
+
+inline PropKind SmtProp::kind() const { return n_->kind; }
+inline std::size_t SmtProp::id() const { return n_->id; }
+inline const std::string& SmtProp::name() const { return n_->name; }
+inline const std::vector<SmtProp>& SmtProp::props() const { return n_->props; }
+inline const std::vector<SmtArith>& SmtProp::terms() const { return n_->terms; }
+inline ArithKind SmtArith::kind() const { return n_->kind; }
+inline std::size_t SmtArith::id() const { return n_->id; }
+inline std::int64_t SmtArith::value() const { return n_->value; }
+inline const std::string& SmtArith::name() const { return n_->name; }
+inline const std::vector<SmtProp>& SmtArith::props() const { return n_->props; }
+inline const std::vector<SmtArith>& SmtArith::terms() const { return n_->terms; }
+
+// Plain node constructors: each builds exactly the node asked for.
+SmtProp SmtFalse();
+SmtProp SmtTrue();
+SmtProp SmtBoolVar(const std::string& name);
+SmtProp SmtNot(SmtProp f);
+SmtProp SmtOr(std::vector<SmtProp> l);
+SmtProp SmtAnd(std::vector<SmtProp> l);
+SmtProp SmtImplies(SmtProp f, SmtProp g);
+SmtProp SmtIff(std::vector<SmtProp> l);
+SmtProp SmtEq(SmtArith a, SmtArith b);
+SmtProp SmtGe(SmtArith a, SmtArith b);
+SmtProp SmtGt(SmtArith a, SmtArith b);
+SmtArith SmtConst(std::int64_t n);
+SmtArith SmtVar(const std::string& name);
+SmtArith SmtAdd(std::vector<SmtArith> l);
+SmtArith SmtSub(std::vector<SmtArith> l);
+SmtArith SmtMul(std::vector<SmtArith> l);
+SmtArith SmtIte(SmtProp c, SmtArith a, SmtArith b);
+
+// Rebuilds a node of p's kind (and name) over new children.
+SmtProp rebuild(SmtProp p, std::vector<SmtProp> props, std::vector<SmtArith> terms);
+SmtArith rebuild(SmtArith a, std::vector<SmtProp> props, std::vector<SmtArith> terms);
+
+// The parsed problem.
+struct SmtProblem {
+  std::string benchmark = "unknown";
+  std::string difficulty = "unknown";
+  std::string logic = "unknown";
+  std::string status = "unknown";
+  std::string source = "unknown";
+  std::string category = "unknown";
+  std::vector<std::string> info;
+  std::vector<std::pair<std::string, std::string>> extrafuns;  // (name, sort)
+  std::vector<std::string> extrapreds;
+  std::vector<SmtProp> assumptions;
+  SmtProp formula;  // SmtFalse
+};
+
+SmtProblem empty();
+
+// Setters: the new value first, the problem second; each returns a new problem.
+SmtProblem set_benchmark(std::string v, SmtProblem p);
+SmtProblem set_difficulty(std::string v, SmtProblem p);
+SmtProblem set_logic(std::string v, SmtProblem p);
+SmtProblem set_status(std::string v, SmtProblem p);
+SmtProblem set_source(std::string v, SmtProblem p);
+SmtProblem set_category(std::string v, SmtProblem p);
+SmtProblem add_info(std::string v, SmtProblem p);  // appended
+SmtProblem add_extrafuns(const std::vector<std::pair<std::string, std::string>>& l,
+                         SmtProblem p);                                  // prepended
+SmtProblem add_extrapreds(const std::vector<std::string>& l, SmtProblem p);  // prepended
+SmtProblem add_assumptions(const std::vector<SmtProp>& l, SmtProblem p);     // prepended
+SmtProblem add_formula(SmtProp f, SmtProblem p);
+
+// Simplifying constructors.
+SmtArith add(const std::vector<SmtArith>& l);
+SmtArith mul(const std::vector<SmtArith>& l);
+SmtProp gt(SmtArith a, SmtArith b);
+SmtProp ge(SmtArith a, SmtArith b);
+SmtProp eq(SmtArith a, SmtArith b);
+
+// Substitution of x by y in t; every node of t is rebuilt (sums and products
+// through `add` and `mul`, comparisons through `eq`, `ge`, `gt`).
+SmtProp sub_bb(SmtProp x, SmtProp y, SmtProp t);
+SmtArith sub_ba(SmtProp x, SmtProp y, SmtArith t);
+SmtProp sub_ab(SmtArith x, SmtArith y, SmtProp t);
+SmtArith sub_aa(SmtArith x, SmtArith y, SmtArith t);
+
+// Both substitutions at once, in one rebuild of t: Boolean nodes equal to bx
+// become by and term nodes equal to ax become ay.
+SmtProp sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtProp t);
+SmtArith sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtArith t);
+
+// Node-by-node copies. With shared nodes a copy is the same value.
+SmtProp unfold_b(SmtProp p);
+SmtArith unfold_let(SmtArith a);
+SmtProblem unfold(const SmtProblem& p);
+
+// Printing as SMT-LIB 1.2. Terms and formulas print in prefix syntax on one
+// line; the problem prints as a benchmark.
+void a2f(platform::Formatter& ppf, const SmtArith& t);
+void b2f(platform::Formatter& ppf, const SmtProp& f);
+std::string a_to_string(const SmtArith& t);
+std::string b_to_string(const SmtProp& f);
+void va2f(platform::Formatter& ppf, const std::string& name);
+void vb2f(platform::Formatter& ppf, const std::string& name);
+std::string va2s(const std::string& name);
+std::string vb2s(const std::string& name);
+void fprintf_ef(platform::Formatter& ppf, const std::pair<std::string, std::string>& decl);
+void fprintf_ep(platform::Formatter& ppf, const std::string& name);
+void fprintf_ass(platform::Formatter& ppf, const SmtProp& f);
+void fprintf(platform::Formatter& ppf, const SmtProblem& p);
+
+}  // namespace SmtFormula
