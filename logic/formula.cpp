@@ -79,7 +79,7 @@ class Arena {
   std::uint32_t size_ = 0;
 };
 
-// Open-addressing set of node indices, linear probing, load below 1/2.
+// Open-addressing set of node indices, linear probing, load below 3/4.
 class Index {
  public:
   Index() : slots_(1024, Slot{0, kEmpty}), mask_(1023) {}
@@ -103,7 +103,7 @@ class Index {
   void fill(std::size_t slot, std::uint32_t h, std::uint32_t index) {
     slots_[slot] = Slot{h, index};
     ++count_;
-    if (2 * count_ > slots_.size()) grow();
+    if (4 * count_ > 3 * slots_.size()) grow();
   }
 
  private:

@@ -1,4 +1,5 @@
 #include "logic/formula.hpp"
+#include "logic/operators.hpp"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,25 @@ TEST(FormulaDeep, MillionNodeChainsNeedNoStack) {
   const std::string text = to_string_p(chain);
   EXPECT_EQ(text.substr(0, 22), "(and p999999 (and p999");
   EXPECT_EQ(text.substr(text.size() - 8), "))))))))");
+}
+
+TEST(FormulaOperators, TableNamesTheSmartConstructors) {
+  namespace O = Operators;
+  const Prop a = Atom(1), b = Atom(2);
+  const Arith u = x(1), v = x(2);
+  EXPECT_EQ(O::and_(a, Top), a);
+  EXPECT_EQ(O::or_(Bot, b), b);
+  EXPECT_EQ(O::iff(a, a), Top);
+  EXPECT_EQ(O::implies(a, b), Or(Not(a), b));
+  EXPECT_EQ(O::implied(a, b), Or(Not(b), a));
+  EXPECT_EQ(O::not_(Top), Bot);
+  EXPECT_EQ(O::add(u, zero_term()), u);
+  EXPECT_EQ(O::sub(u, v), Sub(u, v));
+  EXPECT_EQ(O::mul(one_term(), v), v);
+  EXPECT_EQ(O::eq(u, u), Top);
+  EXPECT_EQ(O::gt(u, v), Gt(u, v));
+  EXPECT_EQ(O::ge(u, v), Ge(u, v));
+  EXPECT_EQ(O::lt(u, v), Gt(v, u));
+  EXPECT_EQ(O::le(u, v), Ge(v, u));
+  EXPECT_EQ(O::app(O::ite_op(Top, u), v), u);
 }
