@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
@@ -592,10 +594,29 @@ std::string c_format(const std::string& spec, char conv, const Arg& a) {
   return std::string(buf, static_cast<size_t>(len));
 }
 
+// Parsed formats, by their text: printers run the same few formats again and
+// again. Entries are never removed (a printer running inside another one may
+// hold a reference to its own entry), so the cache stops growing at a bound.
+const std::vector<Piece>& parsed(std::string_view format, std::vector<Piece>& local) {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static std::unordered_map<std::string, std::vector<Piece>, Hash, std::equal_to<>> cache;
+  constexpr size_t kMaxEntries = 4096;
+  constexpr size_t kMaxLength = 256;
+  auto it = cache.find(format);
+  if (it != cache.end()) return it->second;
+  local = parse(format);
+  if (cache.size() >= kMaxEntries || format.size() > kMaxLength) return local;
+  return cache.emplace(std::string(format), std::move(local)).first->second;
+}
+
 }  // namespace
 
 void run_format(Formatter& ppf, std::string_view format, const Arg* args, size_t count) {
-  std::vector<Piece> ps = parse(format);
+  std::vector<Piece> local;
+  const std::vector<Piece>& ps = parsed(format, local);
   // Check the arguments against the directives before printing anything.
   size_t k = 0;
   for (const Piece& p : ps) {
