@@ -22,6 +22,10 @@
 #include "util/either.hpp"
 #include "util/option.hpp"
 #include "util/listx.hpp"
+#include "util/mapx.hpp"
+#include "util/hashtblx.hpp"
+#include "util/isomorphism.hpp"
+#include "util/index.hpp"
 #include "util/prelude_print.hpp"
 #include "util/tuple_print.hpp"
 #include "util/listx_print.hpp"
@@ -65,8 +69,12 @@ namespace Argx = Tovra::Argx;
 namespace Bool = Tovra::Bool;
 namespace Charx = Tovra::Charx;
 namespace Either = Tovra::Either;
+namespace Hashtblx = Tovra::Hashtblx;
+namespace Index = Tovra::Index;
 namespace Int = Tovra::Int;
+namespace Isomorphism = Tovra::Isomorphism;
 namespace Listx = Tovra::Listx;
+namespace Mapx = Tovra::Mapx;
 namespace Option = Tovra::Option;
 namespace Pair = Tovra::Pair;
 namespace Process = Tovra::Process;

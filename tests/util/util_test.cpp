@@ -24,3 +24,14 @@ TEST(Util, EntriesBehaveAsTheirParts) {
   EXPECT_EQ(Util::Listx::map(Util::id, std::vector<int>{4, 5}), (std::vector<int>{4, 5}));
   EXPECT_EQ(Util::Int::bits_int64((int64_t{1} << 33) - 1), 33);
 }
+
+TEST(Util, GenericComponentsAreTheSame) {
+  using Lit = Util::Index::Standard<Util::Int::Module>;
+  static_assert(std::is_same_v<Lit, Tovra::Index::Standard<Tovra::Int::Module>>);
+  Lit::t i = Lit::empty(512);
+  Lit::index(9, i);
+  EXPECT_EQ(Lit::find_key(9, i), 0);
+  auto h = Util::Hashtblx::create<int, int>(8);
+  Util::Hashtblx::add(h, 1, 2);
+  EXPECT_EQ(Util::Hashtblx::find(h, 1), 2);
+}

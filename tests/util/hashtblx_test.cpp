@@ -1,0 +1,210 @@
+#include "util/hashtblx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.hpp"
+#include "util/int.hpp"
+
+namespace H = Tovra::Hashtblx;
+using V = std::vector<int>;
+
+namespace {
+struct Str {
+  using t = std::string;
+  static int compare(const std::string& a, const std::string& b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
+  static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
+  static std::string copy(const std::string& s) { return s; }
+};
+// Every key in one bucket, to exercise collisions and removal in clusters.
+struct Clash {
+  using t = int;
+  static int compare(int a, int b) { return Tovra::Int::compare(a, b); }
+  static int hash(int) { return 7; }
+  static int copy(int n) { return n; }
+};
+using T = H::Make<Tovra::Int::Module, Str>;
+using Pairs = std::vector<std::pair<int, std::string>>;
+
+Pairs bindings(const H::Table<int, std::string>& h) {
+  return H::fold([](int k, const std::string& v, Pairs acc) {
+    acc.emplace_back(k, v);
+    return acc;
+  }, h, Pairs{});
+}
+}  // namespace
+
+TEST(HashtblPlatform, AddHidesRemoveUncovers) {
+  auto h = H::create<int, std::string>(16);
+  H::add(h, 1, std::string("a"));
+  H::add(h, 1, std::string("b"));
+  H::add(h, 2, std::string("c"));
+  EXPECT_EQ(H::find(h, 1), "b");
+  EXPECT_EQ(H::find_all(h, 1), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(H::length(h), 3);
+  H::replace(h, 1, std::string("B"));
+  EXPECT_EQ(H::find_all(h, 1), (std::vector<std::string>{"B", "a"}));
+  H::remove(h, 1);
+  EXPECT_EQ(H::find(h, 1), "a");
+  EXPECT_EQ(H::length(h), 2);
+  H::remove(h, 1);
+  EXPECT_FALSE(H::mem(h, 1));
+  EXPECT_THROW(H::find(h, 1), platform::Not_found);
+  H::remove(h, 1);  // removing an unbound key changes nothing
+  EXPECT_EQ(H::length(h), 1);
+  H::replace(h, 5, std::string("e"));  // replace without a binding adds
+  EXPECT_EQ(bindings(h), (Pairs{{2, "c"}, {5, "e"}}));
+}
+
+TEST(HashtblPlatform, IterationInInsertionOrderWithHiddenBindings) {
+  auto h = H::create<int, std::string>(512);
+  for (int k : {5, 700, 3, 1, 1024, 9, 4}) H::replace(h, k, std::to_string(k));
+  H::add(h, 3, std::string("x"));
+  EXPECT_EQ(bindings(h), (Pairs{{5, "5"}, {700, "700"}, {3, "3"}, {1, "1"}, {1024, "1024"}, {9, "9"}, {4, "4"}, {3, "x"}}));
+}
+
+TEST(HashtblPlatform, HandlesShareCopyIsIndependentClearEmpties) {
+  auto h = H::create<int, std::string>(0);
+  auto same = h;
+  H::add(h, 1, std::string("a"));
+  EXPECT_TRUE(H::mem(same, 1));
+  auto c = H::copy(h);
+  H::add(c, 2, std::string("b"));
+  H::remove(h, 1);
+  EXPECT_FALSE(H::mem(h, 2));
+  EXPECT_TRUE(H::mem(c, 1));
+  H::clear(c);
+  EXPECT_EQ(H::length(c), 0);
+  EXPECT_FALSE(H::mem(c, 2));
+}
+
+TEST(HashtblPlatform, ManyKeysCollisionsAndRemovals) {
+  H::Table<int, int> h(0);
+  H::Table<int, int, H::ModuleHash<Clash>, H::ModuleEqual<Clash>> clash(0);
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) h.add(i * 1024, i);
+  for (int i = 0; i < 300; ++i) clash.add(i, i);
+  for (int i = 0; i < n; i += 2) h.remove(i * 1024);
+  for (int i = 0; i < 300; i += 3) clash.remove(i);
+  EXPECT_EQ(h.length(), n / 2);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(h.mem(i * 1024), i % 2 == 1) << i;
+    if (i % 2 == 1) {
+      ASSERT_EQ(h.find(i * 1024), i);
+    }
+  }
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(clash.mem(i), i % 3 != 0) << i;
+  // Order of the survivors is still the insertion order after compaction.
+  V order;
+  h.iter([&order](int, int v) { order.push_back(v); });
+  for (std::size_t j = 0; j < order.size(); ++j) ASSERT_EQ(order[j], static_cast<int>(2 * j + 1));
+}
+
+TEST(HashtblPlatform, CallbacksMayAddWhileIterating) {
+  H::Table<int, int> h(0);
+  for (int i = 0; i < 10; ++i) h.add(i, i);
+  int visited = 0;
+  h.iter([&](int k, int) {
+    ++visited;
+    h.add(k + 100, k);
+  });
+  EXPECT_EQ(visited, 10);
+  EXPECT_EQ(h.length(), 20);
+}
+
+TEST(HashtblMake, AddKeepsTheFirstBinding) {
+  T::t h = T::of_list({{1, "a"}, {1, "b"}, {2, "c"}});
+  EXPECT_EQ(T::find(1, h), "a");
+  T::add(1, "z", h);
+  EXPECT_EQ(T::find_all(1, h), (std::vector<std::string>{"a"}));
+  T::replace(1, "b", h);
+  EXPECT_EQ(T::find(1, h), "b");
+  EXPECT_EQ(T::size(h), 2);
+  EXPECT_EQ(T::length(h), 2);
+  EXPECT_EQ(T::size(T::singleton(4, "x")), 1);
+  EXPECT_EQ(T::length(T::singleton(4, "x")), 1);
+}
+
+TEST(HashtblMake, ListsFollowTheIterationOrder) {
+  T::t h = T::of_list({{3, "x"}, {1, "y"}, {2, "x"}});
+  EXPECT_EQ(T::to_list(h), (Pairs{{2, "x"}, {1, "y"}, {3, "x"}}));
+  EXPECT_EQ(T::domain(h), (V{2, 1, 3}));
+  EXPECT_EQ(T::range(h), (std::vector<std::string>{"x", "y"}));
+  V positions, keys;
+  T::iteri([&](int i, int k, const std::string&) {
+    positions.push_back(i);
+    keys.push_back(k);
+  }, h);
+  EXPECT_EQ(positions, (V{0, 1, 2}));
+  EXPECT_EQ(keys, (V{3, 1, 2}));
+  EXPECT_EQ(T::foldi([](int i, int k, const std::string&, int acc) { return acc + i * k; }, h, 0), 0 * 3 + 1 * 1 + 2 * 2);
+}
+
+TEST(HashtblMake, SearchForAllExistsStopEarly) {
+  T::t h = T::of_list({{1, "a"}, {2, "b"}, {5, "c"}});
+  int calls = 0;
+  auto even = [&calls](int k, const std::string&) {
+    ++calls;
+    return k % 2 == 0;
+  };
+  EXPECT_EQ(T::search(even, h), std::make_pair(2, std::string("b")));
+  EXPECT_EQ(calls, 2);
+  EXPECT_THROW(T::search([](int k, const std::string&) { return k > 9; }, h), platform::Not_found);
+  calls = 0;
+  EXPECT_TRUE(T::exists(even, h));
+  EXPECT_EQ(calls, 2);
+  calls = 0;
+  EXPECT_FALSE(T::for_all(even, h));
+  EXPECT_EQ(calls, 1);
+  T::t none = T::create(4);
+  EXPECT_TRUE(T::for_all(even, none));
+  EXPECT_FALSE(T::exists(even, none));
+  EXPECT_TRUE(T::is_empty(none));
+  // Exceptions of the predicate pass through.
+  EXPECT_THROW(T::for_all([](int, const std::string&) -> bool { throw platform::Not_found(); }, h), platform::Not_found);
+}
+
+TEST(HashtblMake, MapInPlaceReturnsTheSameTable) {
+  T::t h = T::of_list({{1, "a"}, {2, "b"}});
+  T::t r = T::map([](const std::string& s) { return s + s; }, h);
+  EXPECT_TRUE(r.same(h));
+  EXPECT_EQ(T::find(2, h), "bb");
+  T::mapi([](int k, const std::string& s) { return s + std::to_string(k); }, h);
+  EXPECT_EQ(T::find(1, h), "aa1");
+}
+
+TEST(HashtblMake, EmptyIsOneSharedTable) {
+  T::add(42, "shared", T::empty());
+  EXPECT_EQ(T::find(42, T::empty()), "shared");
+  EXPECT_TRUE(T::empty().same(T::empty()));
+  T::clear(T::empty());
+  EXPECT_TRUE(T::is_empty(T::empty()));
+}
+
+TEST(HashtblMake, CompareFollowsTheIterationOrder) {
+  T::t a = T::of_list({{1, "a"}, {2, "b"}});
+  T::t b = T::of_list({{1, "a"}, {2, "b"}});
+  T::t c = T::of_list({{2, "b"}, {1, "a"}});
+  T::t d = T::of_list({{1, "a"}});
+  EXPECT_TRUE(T::equal(a, b));
+  EXPECT_FALSE(T::equal(a, c));
+  EXPECT_NE(T::compare(a, d), 0);
+  EXPECT_EQ(T::compare(T::create(1), T::create(2)), 0);
+  EXPECT_EQ(T::compare(T::create(1), d), -1);
+}
+
+TEST(HashtblPartial, PlatformOperationsOverAModule) {
+  using P = H::Partial<Str>;
+  auto h = P::create<int>(8);
+  P::add(h, std::string("k"), 1);
+  P::add(h, std::string("k"), 2);
+  EXPECT_EQ(P::find(h, std::string("k")), 2);
+  EXPECT_EQ(P::find_all(h, std::string("k")), (V{2, 1}));
+  EXPECT_EQ(P::length(h), 2);
+  EXPECT_EQ(P::fold([](const std::string&, int v, int acc) { return acc * 10 + v; }, h, 0), 12);
+  EXPECT_EQ(H::hash(std::string("x")), H::hash(std::string("x")));
+  EXPECT_GE(H::hash(-5), 0);
+}

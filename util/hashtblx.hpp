@@ -1,0 +1,554 @@
+// Tovra::Hashtblx: the platform's mutable hash table, and the components
+// Make<D, R> (a table that never gives a key two bindings, with the library's
+// own conventions) and Partial<D> (the platform's table over an element
+// module's hash and compare).
+//
+// The platform table (Table) keeps every binding: `add` puts a new binding in
+// front of an earlier one of the same key, which stays hidden; `find` gives
+// the newest, `find_all` all of them newest first, `replace` overwrites the
+// newest where it stands, `remove` deletes the newest and uncovers the one
+// before, `length` counts hidden bindings too. Iteration (`fold`, `iter`)
+// runs in insertion order, hidden bindings included: the platform's own hash
+// order cannot be reproduced, and insertion order keeps every run
+// deterministic.
+//
+// A Table is a handle: copying the C++ object shares the table (as every
+// holder of a platform table sees the same one); `copy` makes an
+// independent table. Bindings live in a deque in insertion order (stable
+// while a callback of `fold`/`iter` adds more), and an open-addressing index
+// maps each key to its newest binding, so `find`, `mem`, `add`, `replace`
+// and `remove` take expected constant time.
+//
+// Element modules (the parameters D and R) are traits structs with a type
+// `t` and static `compare` (0 means equal) and `hash`; `copy` and `fprintf`
+// are needed only by the operations that use them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.hpp"
+#include "util/listx.hpp"
+#include "util/prelude.hpp"
+
+namespace Tovra::Hashtblx {
+
+namespace detail {
+inline std::size_t mix(std::size_t h) {
+  uint64_t x = static_cast<uint64_t>(h);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return static_cast<std::size_t>(x);
+}
+}  // namespace detail
+
+template <class K, class V, class Hash = StructuralHash<K>, class Eq = StructuralEqual>
+class Table {
+  struct Entry {
+    K key;
+    V value;
+    std::size_t hash;
+    int64_t older;  // the binding this one hides, or -1
+    bool alive;
+  };
+  struct Impl {
+    std::deque<Entry> entries;
+    std::vector<uint32_t> slots;  // entry index + 1 of a key's newest binding; 0 empty
+    std::size_t used = 0;         // occupied slots (distinct keys)
+    std::size_t alive = 0;        // bindings, hidden ones included
+    int iterating = 0;
+    Hash hasher;
+    Eq equal;
+  };
+
+ public:
+  using key_type = K;
+  using value_type = V;
+
+  explicit Table(std::size_t n = 16) : p_(std::make_shared<Impl>()) { reserve(n); }
+
+  // Binds k to v in front of any earlier binding of k.
+  void add(const K& k, const V& v) {
+    std::size_t h = hash_of(k);
+    std::size_t s = lookup(k, h);
+    Impl& m = *p_;
+    int64_t older = -1;
+    if (m.slots[s] != 0) older = static_cast<int64_t>(m.slots[s] - 1);
+    m.entries.push_back(Entry{k, v, h, older, true});
+    ++m.alive;
+    if (m.slots[s] == 0) ++m.used;
+    m.slots[s] = static_cast<uint32_t>(m.entries.size());
+    if (m.used * 2 > m.slots.size()) grow(m.slots.size() * 2);
+  }
+  // Overwrites the newest binding of k where it stands (and stores k); adds
+  // when k has none.
+  void replace(const K& k, const V& v) {
+    std::size_t h = hash_of(k);
+    std::size_t s = lookup(k, h);
+    if (p_->slots[s] == 0) {
+      add(k, v);
+      return;
+    }
+    Entry& e = p_->entries[p_->slots[s] - 1];
+    e.key = k;
+    e.value = v;
+  }
+  // Deletes the newest binding of k, uncovering the one before.
+  void remove(const K& k) {
+    std::size_t h = hash_of(k);
+    std::size_t s = lookup(k, h);
+    Impl& m = *p_;
+    if (m.slots[s] == 0) return;
+    Entry& e = m.entries[m.slots[s] - 1];
+    e.alive = false;
+    --m.alive;
+    if (e.older >= 0) {
+      m.slots[s] = static_cast<uint32_t>(e.older + 1);
+    } else {
+      erase_slot(s);
+      --m.used;
+    }
+    std::size_t dead = m.entries.size() - m.alive;
+    if (m.iterating == 0 && dead > 32 && dead * 2 > m.entries.size()) compact();
+  }
+  const V& find(const K& k) const {
+    const V* v = find_opt(k);
+    if (v == nullptr) throw platform::Not_found();
+    return *v;
+  }
+  // The newest binding of k, or null.
+  const V* find_opt(const K& k) const {
+    std::size_t h = hash_of(k);
+    std::size_t s = lookup(k, h);
+    if (p_->slots[s] == 0) return nullptr;
+    return &p_->entries[p_->slots[s] - 1].value;
+  }
+  V* find_mut(const K& k) {
+    return const_cast<V*>(static_cast<const Table*>(this)->find_opt(k));
+  }
+  std::vector<V> find_all(const K& k) const {
+    std::vector<V> r;
+    std::size_t s = lookup(k, hash_of(k));
+    int64_t i = static_cast<int64_t>(p_->slots[s]) - 1;
+    while (i >= 0) {
+      const Entry& e = p_->entries[static_cast<std::size_t>(i)];
+      r.push_back(e.value);
+      i = e.older;
+    }
+    return r;
+  }
+  bool mem(const K& k) const { return p_->slots[lookup(k, hash_of(k))] != 0; }
+  int length() const { return static_cast<int>(p_->alive); }
+  void clear() {
+    Impl& m = *p_;
+    m.entries.clear();
+    std::fill(m.slots.begin(), m.slots.end(), 0u);
+    m.used = 0;
+    m.alive = 0;
+  }
+  Table copy() const {
+    Table t(0);
+    *t.p_ = *p_;
+    t.p_->iterating = 0;
+    return t;
+  }
+  // f(k, v) for every binding in insertion order, hidden ones included.
+  // Bindings added by f are not visited; bindings removed by f are skipped.
+  template <class F>
+  void iter(F&& f) const {
+    Impl& m = *p_;
+    std::size_t n = m.entries.size();
+    ++m.iterating;
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = m.entries[i];
+        if (e.alive) std::invoke(f, e.key, e.value);
+      }
+    } catch (...) {
+      --m.iterating;
+      throw;
+    }
+    --m.iterating;
+  }
+  // f(k, v, acc) over the bindings in insertion order.
+  template <class F, class A>
+  A fold(F&& f, A acc) const {
+    iter([&](const K& k, const V& v) { acc = std::invoke(f, k, v, std::move(acc)); });
+    return acc;
+  }
+  // Replaces every value v by f(k, v), in insertion order.
+  template <class F>
+  void map_in_place(F&& f) {
+    Impl& m = *p_;
+    std::size_t n = m.entries.size();
+    ++m.iterating;
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        Entry& e = m.entries[i];
+        if (e.alive) e.value = std::invoke(f, e.key, e.value);
+      }
+    } catch (...) {
+      --m.iterating;
+      throw;
+    }
+    --m.iterating;
+  }
+  // Whether both handles name the same table.
+  bool same(const Table& o) const { return p_ == o.p_; }
+
+ private:
+  std::size_t hash_of(const K& k) const { return detail::mix(p_->hasher(k)); }
+
+  // The slot of k, or the empty slot where it would go.
+  std::size_t lookup(const K& k, std::size_t h) const {
+    const Impl& m = *p_;
+    std::size_t mask = m.slots.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+      uint32_t x = m.slots[s];
+      if (x == 0) return s;
+      const Entry& e = m.entries[x - 1];
+      if (e.hash == h && m.equal(e.key, k)) return s;
+    }
+  }
+  void erase_slot(std::size_t s) {
+    Impl& m = *p_;
+    std::size_t mask = m.slots.size() - 1;
+    m.slots[s] = 0;
+    // Backward-shift the following cluster so that every key stays reachable.
+    for (std::size_t j = (s + 1) & mask; m.slots[j] != 0; j = (j + 1) & mask) {
+      std::size_t home = m.entries[m.slots[j] - 1].hash & mask;
+      bool between = (s <= j) ? (s < home && home <= j) : (s < home || home <= j);
+      if (!between) {
+        m.slots[s] = m.slots[j];
+        m.slots[j] = 0;
+        s = j;
+      }
+    }
+  }
+  void reserve(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < n * 2) cap *= 2;
+    grow(cap);
+  }
+  void grow(std::size_t cap) {
+    Impl& m = *p_;
+    if (cap <= m.slots.size()) return;
+    std::vector<uint32_t> old;
+    old.swap(m.slots);
+    m.slots.assign(cap, 0u);
+    std::size_t mask = cap - 1;
+    for (uint32_t x : old) {
+      if (x == 0) continue;
+      std::size_t s = m.entries[x - 1].hash & mask;
+      while (m.slots[s] != 0) s = (s + 1) & mask;
+      m.slots[s] = x;
+    }
+  }
+  // Drops dead bindings, keeping the insertion order of the live ones.
+  void compact() {
+    Impl& m = *p_;
+    std::vector<int64_t> renumber(m.entries.size(), -1);
+    std::deque<Entry> live;
+    for (std::size_t i = 0; i < m.entries.size(); ++i) {
+      if (!m.entries[i].alive) continue;
+      renumber[i] = static_cast<int64_t>(live.size());
+      live.push_back(std::move(m.entries[i]));
+    }
+    for (Entry& e : live)
+      if (e.older >= 0) e.older = renumber[static_cast<std::size_t>(e.older)];
+    for (uint32_t& x : m.slots)
+      if (x != 0) x = static_cast<uint32_t>(renumber[x - 1] + 1);
+    m.entries.swap(live);
+  }
+
+  std::shared_ptr<Impl> p_;
+};
+
+// ---------------------------------------------------------------------------
+// The platform's generic table operations (table first).
+
+template <class K, class V>
+Table<K, V> create(int n) {
+  return Table<K, V>(n < 0 ? 0 : static_cast<std::size_t>(n));
+}
+template <class K, class V, class H, class E>
+void add(Table<K, V, H, E>& h, const K& k, const V& v) {
+  h.add(k, v);
+}
+template <class K, class V, class H, class E>
+void clear(Table<K, V, H, E>& h) {
+  h.clear();
+}
+template <class K, class V, class H, class E>
+Table<K, V, H, E> copy(const Table<K, V, H, E>& h) {
+  return h.copy();
+}
+template <class K, class V, class H, class E>
+void remove(Table<K, V, H, E>& h, const K& k) {
+  h.remove(k);
+}
+template <class K, class V, class H, class E>
+void replace(Table<K, V, H, E>& h, const K& k, const V& v) {
+  h.replace(k, v);
+}
+template <class K, class V, class H, class E>
+const V& find(const Table<K, V, H, E>& h, const K& k) {
+  return h.find(k);
+}
+template <class K, class V, class H, class E>
+std::vector<V> find_all(const Table<K, V, H, E>& h, const K& k) {
+  return h.find_all(k);
+}
+template <class F, class K, class V, class H, class E, class A>
+A fold(F&& f, const Table<K, V, H, E>& h, A init) {
+  return h.fold(std::forward<F>(f), std::move(init));
+}
+template <class F, class K, class V, class H, class E>
+void iter(F&& f, const Table<K, V, H, E>& h) {
+  h.iter(std::forward<F>(f));
+}
+template <class K, class V, class H, class E>
+bool mem(const Table<K, V, H, E>& h, const K& k) {
+  return h.mem(k);
+}
+template <class K, class V, class H, class E>
+int length(const Table<K, V, H, E>& h) {
+  return h.length();
+}
+// The structural hash of a value, as a non-negative int.
+template <class T>
+int hash(const T& x) {
+  return static_cast<int>(detail::mix(structural_hash(x)) & 0x3FFFFFFF);
+}
+// The structural hash; this implementation walks the whole value, so the
+// limits on meaningful and total items have no effect.
+template <class T>
+int hash_param(int /*meaningful*/, int /*total*/, const T& x) {
+  return hash(x);
+}
+
+// ---------------------------------------------------------------------------
+// Hashing and equality of keys through an element module.
+
+template <class D>
+struct ModuleHash {
+  std::size_t operator()(const typename D::t& x) const { return static_cast<std::size_t>(D::hash(x)); }
+};
+template <class D>
+struct ModuleEqual {
+  bool operator()(const typename D::t& a, const typename D::t& b) const { return D::compare(a, b) == 0; }
+};
+
+// The platform's table over an element module D (table first).
+template <class D>
+struct Partial {
+  using key = typename D::t;
+  template <class V>
+  using t = Table<key, V, ModuleHash<D>, ModuleEqual<D>>;
+
+  template <class V>
+  static t<V> create(int n) {
+    return t<V>(n < 0 ? 0 : static_cast<std::size_t>(n));
+  }
+  template <class V>
+  static void clear(t<V>& h) {
+    h.clear();
+  }
+  template <class V>
+  static t<V> copy(const t<V>& h) {
+    return h.copy();
+  }
+  template <class V>
+  static void add(t<V>& h, const key& k, const V& v) {
+    h.add(k, v);
+  }
+  template <class V>
+  static void remove(t<V>& h, const key& k) {
+    h.remove(k);
+  }
+  template <class V>
+  static const V& find(const t<V>& h, const key& k) {
+    return h.find(k);
+  }
+  template <class V>
+  static std::vector<V> find_all(const t<V>& h, const key& k) {
+    return h.find_all(k);
+  }
+  template <class V>
+  static void replace(t<V>& h, const key& k, const V& v) {
+    h.replace(k, v);
+  }
+  template <class V>
+  static bool mem(const t<V>& h, const key& k) {
+    return h.mem(k);
+  }
+  template <class F, class V>
+  static void iter(F&& f, const t<V>& h) {
+    h.iter(std::forward<F>(f));
+  }
+  template <class F, class V, class A>
+  static A fold(F&& f, const t<V>& h, A init) {
+    return h.fold(std::forward<F>(f), std::move(init));
+  }
+  template <class V>
+  static int length(const t<V>& h) {
+    return h.length();
+  }
+};
+
+// A table from D to R that never gives a key two bindings (keys first, the
+// table last). Operations that return the table return the same table.
+template <class D, class R>
+struct Make {
+  using key = typename D::t;
+  using value = typename R::t;
+  using t = Table<key, value, ModuleHash<D>, ModuleEqual<D>>;
+
+  // Binds k to v unless k is bound (the existing binding is kept).
+  static t add(const key& k, const value& v, t h) {
+    if (!h.mem(k)) h.add(k, v);
+    return h;
+  }
+  static t clear(t h) {
+    h.clear();
+    return h;
+  }
+  static t copy(const t& h) { return h.copy(); }
+  static t create(int n) { return t(n < 0 ? 0 : static_cast<std::size_t>(n)); }
+  // The one table of this instance: every use refers to the same table.
+  static t empty() {
+    static t shared(0);
+    return shared;
+  }
+  static t of_list(const std::vector<std::pair<key, value>>& l) {
+    t h(l.size());
+    for (const auto& kv : l) add(kv.first, kv.second, h);
+    return h;
+  }
+  static t remove(const key& k, t h) {
+    h.remove(k);
+    return h;
+  }
+  static t replace(const key& k, const value& v, t h) {
+    h.replace(k, v);
+    return h;
+  }
+  static t singleton(const key& k, const value& v) {
+    t h(2);
+    h.add(k, v);
+    return h;
+  }
+  // Prepends each binding while folding: the reverse of the iteration order.
+  static std::vector<std::pair<key, value>> to_list(const t& h) {
+    std::vector<std::pair<key, value>> l;
+    l.reserve(static_cast<std::size_t>(h.length()));
+    h.iter([&l](const key& k, const value& v) { l.emplace_back(k, v); });
+    std::reverse(l.begin(), l.end());
+    return l;
+  }
+  static const value& find(const key& k, const t& h) { return h.find(k); }
+  static std::vector<value> find_all(const key& k, const t& h) { return h.find_all(k); }
+  // The first binding, in iteration order, that satisfies p; Not_found.
+  template <class P>
+  static std::pair<key, value> search(P&& p, const t& h) {
+    std::optional<std::pair<key, value>> hit;
+    for_all(
+        [&](const key& k, const value& v) {
+          if (!std::invoke(p, k, v)) return true;
+          hit.emplace(k, v);
+          return false;
+        },
+        h);
+    if (!hit) throw platform::Not_found();
+    return *hit;
+  }
+  template <class F, class A>
+  static A fold(F&& f, const t& h, A init) {
+    return h.fold(std::forward<F>(f), std::move(init));
+  }
+  // f(i, k, v, acc) with positions 0, 1, 2, ...
+  template <class F, class A>
+  static A foldi(F&& f, const t& h, A init) {
+    int i = 0;
+    return h.fold([&](const key& k, const value& v, A acc) { return std::invoke(f, i++, k, v, std::move(acc)); },
+                  std::move(init));
+  }
+  template <class F>
+  static void iter(F&& f, const t& h) {
+    h.iter(std::forward<F>(f));
+  }
+  template <class F>
+  static void iteri(F&& f, const t& h) {
+    int i = 0;
+    h.iter([&](const key& k, const value& v) { std::invoke(f, i++, k, v); });
+  }
+  // Replaces every value v by f(v), in place.
+  template <class F>
+  static t map(F&& f, t h) {
+    h.map_in_place([&f](const key&, const value& v) { return std::invoke(f, v); });
+    return h;
+  }
+  template <class F>
+  static t mapi(F&& f, t h) {
+    h.map_in_place(std::forward<F>(f));
+    return h;
+  }
+  // Stops at the first binding for which p is false.
+  template <class P>
+  static bool for_all(P&& p, const t& h) {
+    struct Fail {};
+    try {
+      h.iter([&p](const key& k, const value& v) {
+        if (!std::invoke(p, k, v)) throw Fail{};
+      });
+    } catch (const Fail&) {
+      return false;
+    }
+    return true;
+  }
+  template <class P>
+  static bool exists(P&& p, const t& h) {
+    return !for_all([&p](const key& k, const value& v) { return !std::invoke(p, k, v); }, h);
+  }
+  static bool mem(const key& k, const t& h) { return h.mem(k); }
+  static bool is_empty(const t& h) { return h.length() == 0; }
+  static std::vector<key> domain(const t& h) {
+    std::vector<key> l;
+    h.iter([&l](const key& k, const value&) { l.push_back(k); });
+    std::reverse(l.begin(), l.end());
+    return Listx::unique([](const key& a, const key& b) { return D::compare(a, b); }, l);
+  }
+  static int length(const t& h) { return h.length(); }
+  static std::vector<value> range(const t& h) {
+    std::vector<value> l;
+    h.iter([&l](const key&, const value& v) { l.push_back(v); });
+    std::reverse(l.begin(), l.end());
+    return Listx::unique([](const value& a, const value& b) { return R::compare(a, b); }, l);
+  }
+  static int size(const t& h) { return h.length(); }
+  // Lexicographic over the two lists of bindings (keys, then values).
+  static int compare(const t& a, const t& b) {
+    auto la = to_list(a), lb = to_list(b);
+    for (std::size_t i = 0;; ++i) {
+      if (i == la.size()) return i == lb.size() ? 0 : -1;
+      if (i == lb.size()) return 1;
+      int c = D::compare(la[i].first, lb[i].first);
+      if (c != 0) return c;
+      c = R::compare(la[i].second, lb[i].second);
+      if (c != 0) return c;
+    }
+  }
+  static bool equal(const t& a, const t& b) { return compare(a, b) == 0; }
+};
+
+}  // namespace Tovra::Hashtblx
