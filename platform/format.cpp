@@ -59,7 +59,10 @@ void Formatter::out(std::string_view s) {
 void Formatter::out_spaces(int64_t n) {
   if (n <= 0) return;
   if (channel_ != nullptr) {
-    for (int64_t k = 0; k < n; ++k) std::fputc(' ', channel_);
+    static const char blanks[] = "                                                                ";
+    constexpr int64_t chunk = sizeof blanks - 1;
+    for (; n > chunk; n -= chunk) std::fwrite(blanks, 1, chunk, channel_);
+    std::fwrite(blanks, 1, static_cast<size_t>(n), channel_);
   } else {
     buffer_.append(static_cast<size_t>(n), ' ');
   }
