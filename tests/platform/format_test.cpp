@@ -192,6 +192,21 @@ TEST(Formatter, MarginsAndMaximumIndentation) {
   }
 }
 
+// A formatter on a channel writes the same text, indentation included, and
+// flushes the channel at every flush.
+TEST(Formatter, ChannelOutput) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  Formatter f(file);
+  platform::fprintf(f, "%s@[<v 3>a@ b@]@\nc%!", rep(66, 'q'));
+  std::string want = rep(66, 'q') + "a\n" + rep(68, ' ') + "b\nc";
+  std::rewind(file);
+  std::string got(want.size() + 10, '\0');
+  got.resize(std::fread(got.data(), 1, got.size(), file));
+  EXPECT_EQ(got, want);
+  std::fclose(file);
+}
+
 TEST(Formatter, DefaultSettings) {
   Formatter f;
   EXPECT_EQ(f.margin(), 78);
