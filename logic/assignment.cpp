@@ -5,6 +5,7 @@
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
+#include "util/util.hpp"
 
 namespace Assignment {
 
@@ -65,32 +66,15 @@ void fpfp(platform::Formatter& fmt, const std::pair<Prop, bool>& b) {
   platform::fprintf(fmt, "%a: %b", platform::pr(Formula::fpfp, b.first), b.second);
 }
 
-namespace {
-
-// "@[%a@]" around the items, "@\n" between them.
-template <class T, class F>
-void print_list(platform::Formatter& fmt, const std::vector<T>& items, F&& item) {
-  platform::fprintf(fmt, "@[");
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) platform::fprintf(fmt, "@\n");
-    item(fmt, items[i]);
-  }
-  platform::fprintf(fmt, "@]");
-}
-
-}  // namespace
-
 void fprintf(platform::Formatter& fmt, const t& a) {
   std::vector<std::pair<Arith, Number::t>> arith;
   arith.reserve(a.arith_map().size());
   for (const auto& [id, n] : a.arith_map()) arith.emplace_back(Formula::arith(id), n);
   const std::vector<std::pair<Prop, bool>> bools = a.bool_map();
-  platform::fprintf(fmt, "@[");
-  print_list(fmt, arith, fpfa);
-  platform::fprintf(fmt, "@]");
-  platform::fprintf(fmt, "@[");
-  print_list(fmt, bools, fpfp);
-  platform::fprintf(fmt, "@]");
+  const auto arith_list = Tovra::Listx::fprintf(fpfa, "@\n");
+  const auto bool_list = Tovra::Listx::fprintf(fpfp, "@\n");
+  platform::fprintf(fmt, "@[%a@]", platform::pr(arith_list, arith));
+  platform::fprintf(fmt, "@[%a@]", platform::pr(bool_list, bools));
 }
 
 }  // namespace Assignment
