@@ -81,6 +81,11 @@ TEST(Argx, DriverTableUsage) {
   EXPECT_EQ(lines[1], "  -h     print this help message");
   EXPECT_EQ(lines[2], "  --help print this help message");
   EXPECT_EQ(lines[17], "  -t     set timeout (standard: infinity)");
+
+  // The platform parser's usage of the same table adds the "-help" line
+  // (the table holds "--help"), its text in column 9 as well.
+  std::string help = platform::Arg::usage_string(aligned, "Usage: ./korvel [flags] [file]");
+  EXPECT_EQ(help, text + "  -help  Display this list of options\n");
 }
 
 TEST(Argx, AlignxLayout) {
