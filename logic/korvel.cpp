@@ -1,0 +1,505 @@
+// The external-solver back end: benchmark file, child process, answer.
+//
+// Stop requests: while a child runs, SIGTERM and SIGALRM only set a flag
+// (handlers do async-signal-safe work only). They are installed without
+// SA_RESTART, so a blocked read or wait returns with EINTR; the flag is then
+// seen, the child is sent SIGTERM, and reading goes on until the child's
+// output ends. After the run both signals get their default action back.
+#include "logic/korvel.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "logic/printer.hpp"
+#include "platform/format.hpp"
+
+namespace Korvel {
+
+using Formula::ArithKind;
+using Formula::PropKind;
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+// The child of the run in progress, killed on a stop request.
+pid_t running_child = -1;
+bool child_killed = false;
+
+void on_stop(int) { stop_requested = 1; }
+
+void set_handler(int sig, void (*h)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = h;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked call returns with EINTR
+  sigaction(sig, &sa, nullptr);
+}
+
+void default_signals() {
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGALRM, SIG_DFL);
+}
+
+double now() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+// Acts on a pending stop request: the child is sent SIGTERM once.
+void honour_stop() {
+  if (stop_requested && running_child > 0 && !child_killed) {
+    child_killed = true;
+    if (kill(running_child, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
+  }
+}
+
+// One byte from fd; false at the end of input.
+bool read_byte(int fd, char& c) {
+  while (true) {
+    ssize_t r = read(fd, &c, 1);
+    if (r == 1) return true;
+    if (r == 0) return false;
+    if (errno == EINTR) {
+      honour_stop();
+      continue;
+    }
+    throw platform::Unix_error(errno, "read");
+  }
+}
+
+// Words of s separated by runs of blanks, tabs, carriage returns and
+// newlines.
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && blank(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !blank(s[j])) ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// s split at every occurrence of sep, empty pieces at either end dropped.
+std::vector<std::string> split_at(const std::string& s, const std::string& sep) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t j = s.find(sep, i);
+    if (j == std::string::npos) {
+      out.push_back(s.substr(i));
+      break;
+    }
+    out.push_back(s.substr(i, j - i));
+    i = j + sep.size();
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  std::size_t first = 0;
+  while (first < out.size() && out[first].empty()) ++first;
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(first));
+  return out;
+}
+
+// A signed 64-bit decimal; "int_of_string" otherwise.
+Integer::t int64_of_string(const std::string& s) {
+  std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) throw platform::Failure("int_of_string");
+  bool negative = s[0] == '-';
+  std::uint64_t v = 0;
+  const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') throw platform::Failure("int_of_string");
+    std::uint64_t d = static_cast<std::uint64_t>(s[i] - '0');
+    if (v > (limit - d) / 10) throw platform::Failure("int_of_string");
+    v = v * 10 + d;
+  }
+  return negative ? static_cast<Integer::t>(0 - v) : static_cast<Integer::t>(v);
+}
+
+// The temporary file "kva....smt" in TMPDIR (default /tmp), created
+// exclusively; its descriptor.
+int temp_file(std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+  if (path.back() != '/') path += '/';
+  path += "kvaXXXXXX.smt";
+  std::vector<char> buf(path.begin(), path.end());
+  buf.push_back('\0');
+  int fd = mkstemps(buf.data(), 4);
+  if (fd < 0) throw platform::Unix_error(errno, "open", path);
+  name = buf.data();
+  return fd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Processes.
+
+void waitpid(int pid) {
+  int status;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno == EINTR) {
+      honour_stop();
+      continue;
+    }
+    throw platform::Unix_error(errno, "waitpid");
+  }
+}
+
+void killpid(int pid) {
+  if (kill(pid, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
+  waitpid(pid);
+}
+
+double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
+                      int err, const std::function<void(int pid)>& running) {
+  double t0 = now();
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  platform::flush_all();
+  pid_t pid = fork();
+  if (pid < 0) throw platform::Unix_error(errno, "fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGALRM, SIG_DFL);
+    if (in != STDIN_FILENO) dup2(in, STDIN_FILENO);
+    if (out != STDOUT_FILENO) dup2(out, STDOUT_FILENO);
+    if (err != STDERR_FILENO) dup2(err, STDERR_FILENO);
+    execv(prog.c_str(), args.data());
+    _exit(127);
+  }
+  running_child = pid;
+  child_killed = false;
+  stop_requested = 0;
+  set_handler(SIGTERM, on_stop);
+  set_handler(SIGALRM, on_stop);
+  try {
+    honour_stop();
+    if (running) running(pid);
+    honour_stop();
+    waitpid(pid);
+  } catch (...) {
+    default_signals();
+    if (kill(pid, SIGTERM) == 0 || errno != ESRCH) {
+      int status;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    running_child = -1;
+    throw;
+  }
+  default_signals();
+  running_child = -1;
+  return now() - t0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the answer.
+
+std::string read_line(int fd) {
+  std::string line;
+  char c;
+  while (read_byte(fd, c)) {
+    if (c == '\n') break;
+    line += c;
+  }
+  return line;
+}
+
+std::optional<Assignment::t> read_answer(int fd) {
+  if (read_line(fd) != "sat") return std::nullopt;
+  return read_ass(fd);
+}
+
+Assignment::t read_ass(int fd) {
+  std::vector<std::string> lines;
+  while (true) {
+    std::string line = read_line(fd);
+    if (line.empty()) break;
+    lines.push_back(std::move(line));
+  }
+  Assignment::t a = Assignment::empty;
+  for (std::size_t i = lines.size(); i-- > 0;) a = add(lines[i], std::move(a));
+  return a;
+}
+
+Assignment::t add(const std::string& line, Assignment::t ass) {
+  std::vector<std::string> w = words(line);
+  if (w.size() != 3) throw platform::Match_failure("logic/korvel", __LINE__);
+  int id = id_of_name(w[0]);
+  if (w[2] == "true" || w[2] == "false")
+    return Assignment::add_p(Formula::Atom(id), w[2] == "true", std::move(ass));
+  return Assignment::add_a(Formula::arith(id), number_of_string(w[2]), std::move(ass));
+}
+
+int id_of_name(const std::string& name) {
+  if (name.size() < 2) throw platform::Failure("int_of_string");
+  Integer::t v = int64_of_string(name.substr(1));
+  if (v < -1073741824LL || v > 1073741823LL) throw platform::Failure("int_of_string");
+  return static_cast<int>(v);
+}
+
+std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s) {
+  std::vector<std::string> p = split_at(s, "/");
+  if (p.size() == 1) return {int64_of_string(p[0]), 1};
+  if (p.size() == 2) return {int64_of_string(p[0]), int64_of_string(p[1])};
+  throw platform::Match_failure("logic/korvel", __LINE__);
+}
+
+std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
+  std::vector<std::string> p = split_at(s, "sqrt(2)");
+  if (p.empty()) return {1, 1};
+  if (p.size() == 1) {
+    if (p[0] == "-") return {-1, 1};
+    return rat_of_string(p[0]);
+  }
+  throw platform::Match_failure("logic/korvel", __LINE__);
+}
+
+Number::t number_of_string(const std::string& s) {
+  std::vector<std::string> p = split_at(s, "+");
+  if (p.size() == 1) {
+    try {
+      auto [n, d] = rat_of_string(p[0]);
+      return Number::of_64_rat(n, d);
+    } catch (const std::exception&) {
+      std::pair<Integer::t, Integer::t> zero{0, 1};
+      return Number::of_64_real(zero, rat_of_real_string(p[0]));
+    }
+  }
+  if (p.size() == 2) {
+    auto a = rat_of_string(p[0]);
+    auto b = rat_of_real_string(p[1]);
+    return Number::of_64_real(a, b);
+  }
+  throw platform::Match_failure("logic/korvel", __LINE__);
+}
+
+// ---------------------------------------------------------------------------
+// Solving.
+
+std::optional<Assignment::t> solve(EncodingState&, const std::vector<std::string>& extra, Prop p) {
+  std::string file;
+  int fd = temp_file(file);
+  std::FILE* channel = fdopen(fd, "w");
+  if (channel == nullptr) {
+    int e = errno;
+    close(fd);
+    throw platform::Unix_error(e, "fdopen", file);
+  }
+  bool written = true;
+  {
+    platform::Formatter fmt(channel);
+    try {
+      platform::fprintf(fmt, "%a%!", platform::pr(Formula::fprintf_smt, p));
+    } catch (const platform::Failure&) {
+      // A constant without an SMT-LIB 1.2 form: nothing to hand over.
+      written = false;
+    }
+  }
+  std::fclose(channel);
+  if (!written) return std::nullopt;
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
+  int r = fds[0], w = fds[1];
+  std::vector<std::string> argv{"korvel", "-neg", "-m", file, "-t", "3600"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  std::optional<Assignment::t> answer;
+  try {
+    create_process("./korvel", argv, STDIN_FILENO, w, STDERR_FILENO, [&](int) {
+      close(w);
+      w = -1;
+      answer = read_answer(r);
+      // Nothing more is read: closing now lets a child still writing end.
+      close(r);
+      r = -1;
+    });
+  } catch (...) {
+    if (w >= 0) close(w);
+    if (r >= 0) close(r);
+    throw;
+  }
+  if (w >= 0) close(w);
+  if (r >= 0) close(r);
+  return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation: both operands of every connective are evaluated; an
+// if-then-else evaluates its condition and then only the chosen branch. The
+// walk runs on explicit stacks.
+
+namespace {
+
+struct Frame {
+  bool is_prop;
+  const void* node;
+  std::uint8_t stage;
+};
+
+class Evaluator {
+ public:
+  explicit Evaluator(const Assignment::t& a) : a_(a) {}
+
+  bool prop(Prop p) {
+    frames_.push_back({true, p.node(), 0});
+    run();
+    return pop_bool();
+  }
+  Number::t arith(Arith x) {
+    frames_.push_back({false, x.node(), 0});
+    run();
+    return pop_num();
+  }
+
+ private:
+  void run() {
+    while (!frames_.empty()) {
+      Frame f = frames_.back();
+      frames_.pop_back();
+      if (f.is_prop) {
+        step(Prop(static_cast<const Formula::PropNode*>(f.node)), f);
+      } else {
+        step(Arith(static_cast<const Formula::ArithNode*>(f.node)), f);
+      }
+    }
+  }
+  void again(Frame f, std::uint8_t stage) {
+    f.stage = stage;
+    frames_.push_back(f);
+  }
+  void push(Prop p) { frames_.push_back({true, p.node(), 0}); }
+  void push(Arith x) { frames_.push_back({false, x.node(), 0}); }
+
+  void step(Prop p, const Frame& f) {
+    if (f.stage == 0) {
+      switch (p.kind()) {
+        case PropKind::Top: bools_.push_back(true); return;
+        case PropKind::Bot: bools_.push_back(false); return;
+        case PropKind::Atom: bools_.push_back(Assignment::val_of(p, a_)); return;
+        case PropKind::Not:
+          again(f, 1);
+          push(p.arg());
+          return;
+        case PropKind::And:
+        case PropKind::Or:
+        case PropKind::Iff:
+          again(f, 1);
+          push(p.right());
+          push(p.left());
+          return;
+        case PropKind::Eq:
+        case PropKind::Gt:
+        case PropKind::Ge:
+          again(f, 1);
+          push(p.rhs());
+          push(p.lhs());
+          return;
+        case PropKind::Obits: throw platform::Match_failure("logic/korvel", __LINE__);
+      }
+      return;
+    }
+    switch (p.kind()) {
+      case PropKind::Not: bools_.push_back(!pop_bool()); return;
+      case PropKind::And:
+      case PropKind::Or:
+      case PropKind::Iff: {
+        bool r = pop_bool();
+        bool l = pop_bool();
+        bools_.push_back(p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : l == r);
+        return;
+      }
+      default: {
+        Number::t y = pop_num();
+        Number::t x = pop_num();
+        bools_.push_back(p.kind() == PropKind::Eq   ? Number::eq(x, y)
+                         : p.kind() == PropKind::Gt ? Number::gt(x, y)
+                                                    : Number::ge(x, y));
+        return;
+      }
+    }
+  }
+
+  void step(Arith x, const Frame& f) {
+    if (f.stage == 0) {
+      switch (x.kind()) {
+        case ArithKind::Var:
+          try {
+            nums_.push_back(Assignment::find_a(x, a_));
+          } catch (const platform::Not_found&) {
+            nums_.push_back(Number::zero);
+          }
+          return;
+        case ArithKind::Const: nums_.push_back(x.value()); return;
+        case ArithKind::Fresh: push(x.arg()); return;
+        case ArithKind::Ite:
+          again(f, 1);
+          push(x.cond());
+          return;
+        default:
+          again(f, 1);
+          push(x.right());
+          push(x.left());
+          return;
+      }
+    }
+    if (x.kind() == ArithKind::Ite) {
+      if (f.stage == 1) {
+        bool c = pop_bool();
+        again(f, 2);
+        push(c ? x.left() : x.right());
+      }
+      return;  // stage 2: the branch's value is the result
+    }
+    Number::t r = pop_num();
+    Number::t l = pop_num();
+    switch (x.kind()) {
+      case ArithKind::Add: nums_.push_back(Number::add(l, r)); return;
+      case ArithKind::Sub: nums_.push_back(Number::sub(l, r)); return;
+      case ArithKind::Mul: nums_.push_back(Number::mul(l, r)); return;
+      case ArithKind::Max: nums_.push_back(Number::max(l, r)); return;
+      default: nums_.push_back(Number::min(l, r)); return;
+    }
+  }
+
+  bool pop_bool() {
+    bool b = bools_.back();
+    bools_.pop_back();
+    return b;
+  }
+  Number::t pop_num() {
+    Number::t n = std::move(nums_.back());
+    nums_.pop_back();
+    return n;
+  }
+
+  const Assignment::t& a_;
+  std::vector<Frame> frames_;
+  std::vector<bool> bools_;
+  std::vector<Number::t> nums_;
+};
+
+}  // namespace
+
+bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluator(a).prop(p); }
+
+Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluator(a).arith(x); }
+
+}  // namespace Korvel
