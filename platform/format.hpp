@@ -12,14 +12,16 @@
 //   platform::fprintf(ppf, "@[%s@ ->@ %a@]", name, platform::pr(print_value, v));
 //
 // Directives: "@[" (optionally "@[<h>", "@[<v n>", "@[<hv n>", "@[<hov n>",
-// "@[<b n>"), "@]", "@ ", "@,", "@;<n m>", "@\n" (forced newline), "@." ,
-// "%!" and "@?" (flush), "@@", "%%", "@{<tag>" and "@}" (print nothing),
-// "%s", "%d", "%i", "%b", "%B", "%c", "%g", "%f", "%e" (with C flags, width
+// "@[<b n>"), "@]", "@ ", "@,", "@;<n m>", "@\n" (forced newline), "@."
+// (flush and newline), "%!" and "@?" (flush), "@@", "%%", "@{<tag>" and
+// "@}" (print nothing), "%s", "%d", "%i", "%b", "%B", "%c", "%g", "%f", "%e" (with C flags, width
 // and precision), "%a" (takes one `pr(printer, value)` argument; the printer
 // is called as printer(Formatter&, const T&)).
 //
 // A format whose directives do not match its arguments, in number or in
 // type, raises platform::Invalid_argument before anything is printed.
+//
+// Formatters and format strings are used by one thread at a time.
 #pragma once
 
 #include <cstdint>
