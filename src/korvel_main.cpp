@@ -1,2 +1,4 @@
-#include <cstdio>
-int main() { std::fputs("korvel: the solver is not built yet\n", stderr); return 1; }
+// The korvel executable: the driver under its start-up handler.
+#include "src/main.hpp"
+
+int main(int argc, char** argv) { return Main::start(argc, argv); }

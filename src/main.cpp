@@ -1,1 +1,265 @@
-// Placeholder until the module lands.
+// The driver: option table, command line, one problem end to end, answer
+// and model output (see main.hpp).
+//
+// Output discipline: everything goes through the shared formatters, and the
+// process runner flushes them before it forks, so a timed child never
+// prints twice what the parent had pending.
+#include "src/main.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/arg.hpp"
+#include "platform/format.hpp"
+#include "src/debug.hpp"
+#include "src/parser2.hpp"
+#include "util/util.hpp"
+
+namespace Main {
+
+namespace {
+
+using platform::Arg::OptionSpec;
+namespace Arg = platform::Arg;
+
+// The program's path as invoked, for the usage text.
+std::string& program() {
+  static std::string p = "korvel";
+  return p;
+}
+
+Arg::Table raw_table() {
+  Options& o = options();
+  return {
+      {"-h", Arg::Unit{[] { throw Help(); }}, "print this help message"},
+      {"--help", Arg::Unit{[] { throw Help(); }}, "print this help message"},
+      {"-", Arg::Set{&o.stdin_}, "read from stdin (default off)"},
+      {"-a", Arg::Clear{&o.answer}, "print answer (default on)"},
+      {"-bv", Arg::Set{&o.bv}, "use bitvector backend (default off)"},
+      {"-comp", Arg::Set{&o.comp}, "use competition mode (qf_nia, default off)"},
+      {"-d", Arg::Set{&Debug::debug_switch}, "give debug output (default off)"},
+      {"-db", Arg::SetInt{&o.db}, "bits after decimal point (default 1)"},
+      {"-ib", Arg::SetInt{&o.ib}, "arithmetical variables (in bits, default: heuristic)"},
+      {"-ob", Arg::SetInt{&o.ob}, "helper variables (in bits, default: heuristic)"},
+      {"-m", Arg::Set{&o.model}, "print model (default off)"},
+      {"-neg", Arg::Clear{&o.neg}, "allow negative numbers (default on)"},
+      {"-rat", Arg::SetInt{&o.rat}, "denominator (default 2)"},
+      {"-real", Arg::Set{&o.real}, "force real numbers (default off)"},
+      {"-s", Arg::Clear{&o.solve}, "solve (default on)"},
+      {"-smt", Arg::Set{&o.smt}, "output problem in smt-lib format"},
+      {"-t", Arg::SetFloat{&o.timeout}, "set timeout (standard: infinity)"},
+      {"-v", Arg::Unit{[] { throw Version(); }}, "print version and exit"},
+      {"-trelm", Arg::Set{&o.trelm}, "tmp:output for trelm"},
+      {"-simp", Arg::SetInt{&o.simp}, "tmp:simplify problem before solving [0,1,2]"},
+      {"-yesno", Arg::Set{&o.yesno}, "tmp:output yes/no instead of sat/unsat"},
+  };
+}
+
+// A capability of the system that this build does not have yet.
+[[noreturn]] void not_built(const std::string& what) { throw platform::Failure(what + " is not built yet"); }
+
+// The extension of a file name: the text after its last '.'; a name with
+// no '.' counts as "smt2".
+std::string extension_of(const std::string& file) {
+  size_t dot = file.rfind('.');
+  if (dot == std::string::npos) return "smt2";
+  return file.substr(dot + 1);
+}
+
+bool contains_false(const std::vector<SmtFormula::SmtProp>& assumptions) {
+  for (const SmtFormula::SmtProp& a : assumptions)
+    if (a.kind() == SmtFormula::PropKind::SmtFalse) return true;
+  return false;
+}
+
+// Ends the process at once with status 0 (the stop of "-s").
+[[noreturn]] void end_now() {
+  platform::flush_all();
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+}  // namespace
+
+const std::string& usage() {
+  static const std::string u = "Usage: " + program() + " [flags] [file]";
+  return u;
+}
+
+const Arg::Table& table() {
+  static const Arg::Table t = Tovra::Argx::alignx(80, raw_table());
+  return t;
+}
+
+Options& configure() {
+  Options& o = options();
+  Arg::parse(table(), [&o](const std::string& w) { o.file = w; }, usage());
+  return o;
+}
+
+Reader select_parser(const std::string& file) {
+  std::string ext = extension_of(file);
+  if (ext == "smt") {
+    return [](Lexer2::Lexbuf&) -> SmtProblem { not_built("the SMT-LIB 1.2 reader"); };
+  }
+  if (ext == "smt2") {
+    return [](Lexer2::Lexbuf& lb) { return Parser2::parse(Lexer2::token, lb); };
+  }
+  throw platform::Failure("unknown file extension: " + ext);
+}
+
+Verdict run(Options& o) {
+  Reader reader = select_parser(o.file);
+  std::optional<Lexer2::Lexbuf> source;
+  if (o.stdin_ || o.file.empty()) {
+    source.emplace(Lexer2::Lexbuf::from_file(stdin));
+  } else {
+    std::FILE* f = std::fopen(o.file.c_str(), "rb");
+    if (!f) throw Tovra::Sys_error(o.file + ": " + std::strerror(errno));
+    source.emplace(Lexer2::Lexbuf::from_file(f));
+    std::fclose(f);
+  }
+  SmtProblem p = reader(*source);
+  Debug::debug("file " + ffile(o.file) + " parsed");
+  heuristic(p);
+  SmtProblem q = SmtFormula::unfold(p);
+  if (o.simp > 0) not_built("simplification (-simp)");
+  if (o.smt) platform::printf("@[%a@]\n%!", platform::pr(SmtFormula::fprintf, q));
+  if (o.trelm) not_built("the reduced non-linear output (-trelm)");
+  if (!o.solve) end_now();
+  SolveFull full = [](int ib, int ob, int rat, int db, bool real, bool neg, const SmtProblem& pr) {
+    return SmtFormula::solve(ib, ob, rat, db, real, neg, pr);
+  };
+  std::optional<NamedModel> r = o.comp ? comp(full, q) : two_step(full, q);
+  Debug::debug("formula solved");
+  if (r) return Verdict::satisfied(std::move(*r));
+  if (contains_false(q.assumptions)) return Verdict::refuted();
+  return Verdict::undecided();
+}
+
+std::string answertostring(bool yesno, AnswerCode code) {
+  static const char* const plain[] = {"sat", "unsat", "unknown", "unusual termination"};
+  static const char* const upper[] = {"YES", "NO", "MAYBE", "UNUSUAL TERMINATION"};
+  if (code < 0 || code > 3) throw platform::Match_failure("src/main", __LINE__);
+  return yesno ? upper[code] : plain[code];
+}
+
+void print_answer(bool answer, bool yesno, AnswerCode code) {
+  if (answer) platform::printf("%s@\n", answertostring(yesno, code));
+}
+
+void print_model(bool model, const std::optional<NamedModel>& m) {
+  if (!model || !m) return;
+  for (const auto& [name, value] : m->arith)
+    platform::printf("%s = %a@\n", name, platform::pr(Number::fprintf, value));
+  for (const auto& [name, value] : m->bools) platform::printf("%s = %b@\n", name, value);
+}
+
+std::string ffile(const std::string& file) {
+  if (file.size() <= 15) return file;
+  return ".." + file.substr(file.size() - 15);
+}
+
+void main() {
+  try {
+    Options& o = configure();
+    std::optional<Verdict> v;
+    if (o.timeout > 0.0) {
+      v = Tovra::Process::run_timed(Tovra::Process::Deadline::Right(o.timeout),
+                                    [](const int&) { return run(options()); }, 0)
+              .first;
+    } else {
+      v = run(o);
+    }
+    AnswerCode code = 3;
+    std::optional<NamedModel> model;
+    if (v) {
+      switch (v->kind) {
+        case Verdict::Kind::Undecided: code = 2; break;
+        case Verdict::Kind::Refuted: code = 1; break;
+        case Verdict::Kind::Satisfied:
+          code = 0;
+          model = std::move(v->model);
+          break;
+      }
+    }
+    print_answer(o.answer, o.yesno, code);
+    print_model(o.model, model);
+    platform::printf("%!");
+  } catch (const Help&) {
+    Tovra::Argx::usagex(table(), usage());
+  } catch (const platform::Failure& f) {
+    if (f.text() != "lexing: empty token") throw;
+    platform::printf("lexing error@\n");
+  } catch (const platform::Parse_error&) {
+    platform::printf("parse error@\n");
+  } catch (const Version&) {
+    platform::printf("%s@\n", version);
+  }
+}
+
+int start(int argc, char** argv) {
+  Arg::set_argv(argc, argv);
+  if (argc > 0) program() = argv[0];
+  try {
+    main();
+  } catch (...) {
+    platform::printf("Unusual termination@\n%!");
+  }
+  platform::flush_all();
+  return 0;
+}
+
+}  // namespace Main
+
+void platform::Serial<Number::t>::put(Writer& w, const Number::t& v) {
+  for (const Rational::t& q : {v.value.a, v.value.b}) {
+    w.i64(q.num);
+    w.i64(q.den);
+  }
+  w.i64(v.value.d);
+  w.boolean(v.minf);
+}
+
+Number::t platform::Serial<Number::t>::get(Reader& r) {
+  Rational::t q[2];
+  for (Rational::t& x : q) {
+    x.num = r.i64();
+    x.den = r.i64();
+    if (x.den <= 0) bad_object();
+  }
+  int64_t d = r.i64();
+  if (d < 2 || d > 1073741823) bad_object();
+  bool minf = r.boolean();
+  return Number::t{Real::t{q[0], q[1], static_cast<int>(d)}, minf};
+}
+
+void platform::Serial<SmtFormula::NamedModel>::put(Writer& w, const SmtFormula::NamedModel& m) {
+  Serial<decltype(m.arith)>::put(w, m.arith);
+  Serial<decltype(m.bools)>::put(w, m.bools);
+}
+
+SmtFormula::NamedModel platform::Serial<SmtFormula::NamedModel>::get(Reader& r) {
+  SmtFormula::NamedModel m;
+  m.arith = Serial<decltype(m.arith)>::get(r);
+  m.bools = Serial<decltype(m.bools)>::get(r);
+  return m;
+}
+
+void platform::Serial<Main::Verdict>::put(Writer& w, const Main::Verdict& v) {
+  w.u8(static_cast<uint8_t>(v.kind));
+  if (v.kind == Main::Verdict::Kind::Satisfied) Serial<SmtFormula::NamedModel>::put(w, v.model);
+}
+
+Main::Verdict platform::Serial<Main::Verdict>::get(Reader& r) {
+  uint8_t k = r.u8();
+  switch (k) {
+    case 0: return Main::Verdict::undecided();
+    case 1: return Main::Verdict::refuted();
+    case 2: return Main::Verdict::satisfied(Serial<SmtFormula::NamedModel>::get(r));
+    default: bad_object();
+  }
+}
