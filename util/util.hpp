@@ -26,6 +26,8 @@
 #include "util/hashtblx.hpp"
 #include "util/isomorphism.hpp"
 #include "util/index.hpp"
+#include "util/stringx.hpp"
+#include "util/filenamex.hpp"
 #include "util/prelude_print.hpp"
 #include "util/tuple_print.hpp"
 #include "util/listx_print.hpp"
@@ -69,6 +71,7 @@ namespace Argx = Tovra::Argx;
 namespace Bool = Tovra::Bool;
 namespace Charx = Tovra::Charx;
 namespace Either = Tovra::Either;
+namespace Filenamex = Tovra::Filenamex;
 namespace Hashtblx = Tovra::Hashtblx;
 namespace Index = Tovra::Index;
 namespace Int = Tovra::Int;
@@ -79,6 +82,7 @@ namespace Option = Tovra::Option;
 namespace Pair = Tovra::Pair;
 namespace Process = Tovra::Process;
 namespace Quadruple = Tovra::Quadruple;
+namespace Stringx = Tovra::Stringx;
 namespace Triple = Tovra::Triple;
 
 KORVEL_UTIL_ENTRY(some, Tovra::Option::some);
