@@ -1,6 +1,8 @@
 // Tovra::Bool: truth values as an element module.
 #pragma once
 
+#include "platform/format.hpp"
+
 namespace Tovra::Bool {
 
 inline int to_int(bool b) { return b ? 1 : 0; }
@@ -17,6 +19,7 @@ struct Module {
   static int compare(bool a, bool b) { return Bool::compare(a, b); }
   static int hash(bool b) { return Bool::hash(b); }
   static bool copy(bool b) { return b; }
+  static void fprintf(platform::Formatter& ppf, bool b) { platform::fprintf(ppf, "@[%B@]", b); }
 };
 
 }  // namespace Tovra::Bool

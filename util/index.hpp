@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,9 @@ struct Isomorphic {
   }
   static std::vector<key> keys(const t& i) { return Bij::domain(i->bijection); }
   static int size(const t& i) { return Bij::size(i->bijection); }
+  // The bijection (keys with K's printer, elements with E's); not next_key.
+  static void fprintf(platform::Formatter& ppf, const t& i) { Bij::fprintf(ppf, i->bijection); }
+  static std::string to_string(const t& i) { return platform::to_string(fprintf, i); }
 };
 
 template <class E>
@@ -167,6 +171,9 @@ struct Make {
   // The bound keys in decreasing order.
   static std::vector<key> keys(const t& i) { return M::domain(i.key_map); }
   static int size(const t& i) { return M::size(i.key_map); }
+  // The key map in increasing key order.
+  static void fprintf(platform::Formatter& ppf, const t& i) { M::fprintf(ppf, i.key_map); }
+  static std::string to_string(const t& i) { return platform::to_string(fprintf, i); }
 };
 
 template <class E>

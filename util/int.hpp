@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/format.hpp"
+
 namespace Tovra::Int {
 
 inline constexpr int max_int = 1073741823;
@@ -59,6 +61,7 @@ struct Module {
   static int copy(int n) { return n; }
   static int hash(int n) { return n; }
   static int next(int n) { return n + 1; }
+  static void fprintf(platform::Formatter& ppf, int n) { platform::fprintf(ppf, "@[%i@]", n); }
   static constexpr int zero = 0;
 };
 

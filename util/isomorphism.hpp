@@ -8,9 +8,11 @@
 // backward, and no element has two partners.
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/format.hpp"
 #include "util/hashtblx.hpp"
 
 namespace Tovra::Isomorphism {
@@ -102,6 +104,19 @@ struct Make {
     return l;
   }
   static int size(const t& b) { return b.forward.length(); }
+  // One box, one pair per line: "@[%a@ <->@ %a@]", later ones after "@\n".
+  static void fprintf(platform::Formatter& ppf, const t& b) {
+    auto body = [](platform::Formatter& f, const t& x) {
+      iteri(
+          [&f](int i, const dom& d, const ran& r) {
+            platform::fprintf(f, i == 0 ? "@[%a@ <->@ %a@]" : "@\n@[%a@ <->@ %a@]", platform::pr(D::fprintf, d),
+                              platform::pr(R::fprintf, r));
+          },
+          x);
+    };
+    platform::fprintf(ppf, "@[%a@]", platform::pr(body, b));
+  }
+  static std::string to_string(const t& b) { return platform::to_string(fprintf, b); }
 };
 
 }  // namespace Tovra::Isomorphism

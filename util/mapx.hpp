@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "util/listx.hpp"
 
 namespace Tovra::Mapx {
@@ -326,6 +328,19 @@ struct Make {
   static bool equal(const t& a, const t& b) {
     return P::equal([](const value& x, const value& y) { return R::compare(x, y) == 0; }, a, b);
   }
+  // One box, one binding per line: "@[%a@ ->@ %a@]", later ones after "@\n".
+  static void fprintf(platform::Formatter& ppf, const t& m) {
+    auto body = [](platform::Formatter& f, const t& x) {
+      iteri(
+          [&f](int i, const key& k, const value& v) {
+            platform::fprintf(f, i == 0 ? "@[%a@ ->@ %a@]" : "@\n@[%a@ ->@ %a@]", platform::pr(D::fprintf, k),
+                              platform::pr(R::fprintf, v));
+          },
+          x);
+    };
+    platform::fprintf(ppf, "@[%a@]", platform::pr(body, m));
+  }
+  static std::string to_string(const t& m) { return platform::to_string(fprintf, m); }
 };
 
 }  // namespace Tovra::Mapx

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/format.hpp"
+
 namespace Tovra::Stringx {
 
 // A compiled pattern; matching is greedy with backtracking, searching finds
@@ -104,5 +106,8 @@ std::string xml_entities_encode(const std::string& s);
 std::string xml_entities_decode(const std::string& s);
 std::string url_escape(const std::vector<std::string>& d, const std::string& s);
 std::string url_escape(const std::string& s);
+// Prints "@[%s@]"; to_string gives the text back through the shared buffer.
+inline void fprintf(platform::Formatter& ppf, const std::string& s) { platform::fprintf(ppf, "@[%s@]", s); }
+inline std::string to_string(const std::string& s) { return platform::to_string(fprintf, s); }
 
 }  // namespace Tovra::Stringx

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "util/int.hpp"
 
 namespace H = Tovra::Hashtblx;
@@ -15,6 +16,7 @@ using V = std::vector<int>;
 namespace {
 struct Str {
   using t = std::string;
+  static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
   static int compare(const std::string& a, const std::string& b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
   static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
   static std::string copy(const std::string& s) { return s; }
@@ -207,4 +209,9 @@ TEST(HashtblPartial, PlatformOperationsOverAModule) {
   EXPECT_EQ(P::fold([](const std::string&, int v, int acc) { return acc * 10 + v; }, h, 0), 12);
   EXPECT_EQ(H::hash(std::string("x")), H::hash(std::string("x")));
   EXPECT_GE(H::hash(-5), 0);
+}
+
+TEST(HashtblMake, PrintsOneBindingPerLine) {
+  EXPECT_EQ(T::to_string(T::create(1)), "");
+  EXPECT_EQ(T::to_string(T::of_list({{2, "b"}, {1, "a"}})), "2 -> b\n1 -> a");
 }

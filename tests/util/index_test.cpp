@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "util/int.hpp"
 
 namespace {
 struct Str {
   using t = std::string;
+  static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
   static int compare(const std::string& a, const std::string& b) { return a < b ? -1 : a == b ? 0 : 1; }
   static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
   static std::string copy(const std::string& s) { return s; }
@@ -104,4 +106,14 @@ TEST(IndexDefault, PersistentAndIndexesAgain) {
   EXPECT_EQ(k, 0);
   EXPECT_EQ(DI::fresh(next).first, 1);
   EXPECT_EQ(DI::fresh(e).first, 0);
+}
+
+TEST(Index, Printers) {
+  SI::t i = SI::empty(4);
+  SI::index("a", i);
+  SI::index("b", i);
+  EXPECT_EQ(SI::to_string(i), "0 <-> a\n1 <-> b");
+  DI::t d = DI::index("y", DI::index("x", DI::empty));
+  EXPECT_EQ(DI::to_string(d), "0 -> x\n1 -> y");
+  EXPECT_EQ(Lit::to_string(Lit::index(5, Lit::empty(2))), "0 <-> 5");
 }

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "util/int.hpp"
 
 namespace {
 struct Str {
   using t = std::string;
+  static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
   static int compare(const std::string& a, const std::string& b) { return a < b ? -1 : a == b ? 0 : 1; }
   static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
   static std::string copy(const std::string& s) { return s; }
@@ -61,4 +63,12 @@ TEST(Isomorphism, CopyIsIndependentHandlesShare) {
   B::iteri([&n](int i, int, const std::string&) { n += i + 1; }, c);
   EXPECT_EQ(n, 3);
   EXPECT_EQ(B::fold([](int k, const std::string&, int acc) { return acc + k; }, 0, c), 3);
+}
+
+TEST(Isomorphism, PrintsOnePairPerLine) {
+  B::t b = B::empty(4);
+  EXPECT_EQ(B::to_string(b), "");
+  B::add(1, "a", b);
+  B::add(2, "b", b);
+  EXPECT_EQ(B::to_string(b), "1 <-> a\n2 <-> b");
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "util/int.hpp"
 
 namespace {
 struct Str {
   using t = std::string;
+  static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
   static int compare(const std::string& a, const std::string& b) { return a < b ? -1 : a == b ? 0 : 1; }
 };
 using M = Tovra::Mapx::Make<Tovra::Int::Module, Str>;
@@ -79,4 +81,12 @@ TEST(Mapx, LargeMapsStayBalanced) {
   for (int i = 0; i < n; ++i) ASSERT_EQ(P::mem(i, m), i % 2 == 1);
   auto doubled = P::map([](int v) { return v + 1; }, m);
   EXPECT_EQ(P::find(99, doubled), 199);
+}
+
+TEST(Mapx, PrintsOneBindingPerLineInKeyOrder) {
+  EXPECT_EQ(M::to_string(M::empty), "");
+  EXPECT_EQ(M::to_string(M::of_list({{2, "b"}, {1, "a"}})), "1 -> a\n2 -> b");
+  // A long binding breaks at the hints around the arrow.
+  std::string long_value(80, 'v');
+  EXPECT_EQ(M::to_string(M::singleton(1, long_value)), "1 ->\n" + long_value);
 }

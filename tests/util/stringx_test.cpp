@@ -136,3 +136,8 @@ TEST(StringxPlatform, HashMatchesThePlatformValues) {
   EXPECT_EQ(S::hash("a"), 721651713);
   EXPECT_EQ(S::hash("x1"), 129126246);
 }
+
+TEST(Stringx, Printer) {
+  EXPECT_EQ(S::to_string("a b"), "a b");
+  EXPECT_EQ(S::to_string(""), "");
+}
