@@ -21,16 +21,6 @@ Prop chain(int base) {
   return acc;
 }
 
-void BM_BuildMillionNewNodes(benchmark::State& st) {
-  int base = 100000000;
-  for (auto _ : st) {
-    benchmark::DoNotOptimize(chain(base));
-    base += kNodes;
-  }
-  st.SetItemsProcessed(st.iterations() * kNodes);
-}
-BENCHMARK(BM_BuildMillionNewNodes)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 void BM_LookUpMillionNodes(benchmark::State& st) {
   const Prop built = chain(0);
   for (auto _ : st) {
@@ -40,6 +30,28 @@ void BM_LookUpMillionNodes(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kNodes);
 }
 BENCHMARK(BM_LookUpMillionNodes)->Unit(benchmark::kMillisecond);
+
+// Smart constructors over a small working set (the usual case inside one
+// encoder circuit): a ripple of and_/or_/iff over st.range(0) atoms, built
+// once and then rebuilt, so that every timed call is a lookup.
+void BM_SmartConstructorsSmallSet(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  std::vector<Prop> atoms;
+  for (int i = 0; i < n; ++i) atoms.push_back(Atom(200000000 + i));
+  auto ripple = [&] {
+    Prop carry = Bot;
+    for (int i = 0; i + 1 < n; ++i) {
+      const Prop a = atoms[i], b = atoms[i + 1];
+      const Prop sum = iff(iff(a, b), carry);
+      carry = or_(and_(a, b), and_(carry, or_(a, b)));
+      benchmark::DoNotOptimize(sum);
+    }
+  };
+  ripple();
+  for (auto _ : st) ripple();
+  st.SetItemsProcessed(st.iterations() * (n - 1) * 7);
+}
+BENCHMARK(BM_SmartConstructorsSmallSet)->Arg(1000)->Arg(100000);
 
 // Terms: a sum of kNodes / 2 variables, built once and looked up again.
 void BM_LookUpMillionTermNodes(benchmark::State& st) {
@@ -85,6 +97,17 @@ void BM_AssignmentMillionAtoms(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kNodes);
 }
 BENCHMARK(BM_AssignmentMillionAtoms)->Unit(benchmark::kMillisecond);
+
+// Last, because it leaves millions of nodes behind for the benchmarks after it.
+void BM_BuildMillionNewNodes(benchmark::State& st) {
+  int base = 100000000;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(chain(base));
+    base += kNodes;
+  }
+  st.SetItemsProcessed(st.iterations() * kNodes);
+}
+BENCHMARK(BM_BuildMillionNewNodes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

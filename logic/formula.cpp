@@ -297,9 +297,21 @@ Prop not_(Prop a) {
 Prop implies(Prop a, Prop b) { return or_(not_(a), b); }
 Prop implied(Prop a, Prop b) { return or_(not_(b), a); }
 
+namespace {
+
+// a = ~! b, decided without building ~! b: for a non-constant b the smart
+// negation is the node Not b, so a must be that node.
+bool is_smart_negation(Prop a, Prop b) {
+  if (b.is_bot()) return a.is_top();
+  if (b.is_top()) return a.is_bot();
+  return a.kind() == PropKind::Not && a.arg() == b;
+}
+
+}  // namespace
+
 Prop iff(Prop a, Prop b) {
   if (a == b) return Top;
-  if (a == not_(b)) return Bot;
+  if (is_smart_negation(a, b)) return Bot;
   return Iff(a, b);
 }
 
