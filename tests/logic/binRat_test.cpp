@@ -59,10 +59,10 @@ Integer::t reduced(Integer::t d, int dbits, int bits) {
   return d;
 }
 
-// The magnitude length of the unreduced numerator, from the integer circuit
-// on a copy of the operands.
 enum class Op { add, sub, mul };
 
+// The magnitude length of the unreduced numerator, from the integer circuit
+// on a copy of the operands.
 int raw_bits(const Operands& c, Op op) {
   EncodingState s = State::init(0, 0);
   IntVec a = integer(s, c.a.num);

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "logic/assignment.hpp"
@@ -31,34 +31,37 @@ using Formula::Prop;
 using Formula::PropKind;
 using Formula::Top;
 
-// Evaluates formulas under fixed atom values (memo by node id, explicit
-// stack).
+// Evaluates formulas under fixed atom values (explicit stack; the memo is
+// indexed by node id and shared by all evaluators, one generation each, so
+// a new input costs nothing to set up).
 class Evaluator {
  public:
-  explicit Evaluator(const std::vector<std::int8_t>* atoms) : atoms_(atoms) {}
+  explicit Evaluator(const std::vector<std::int8_t>* atoms) : atoms_(atoms) { gen_ = ++generation(); }
 
   bool value(Prop root) {
-    std::vector<std::pair<Prop, bool>> stack{{root, false}};
+    if (known(root)) return memo(root);
+    std::vector<std::pair<Prop, bool>>& stack = stack_;
+    stack.assign(1, {root, false});
     while (!stack.empty()) {
       auto [p, expanded] = stack.back();
-      if (memo_.count(p.node_id())) {
+      if (known(p)) {
         stack.pop_back();
         continue;
       }
       switch (p.kind()) {
         case PropKind::Top:
-          memo_[p.node_id()] = true;
+          store(p, true);
           stack.pop_back();
           break;
         case PropKind::Bot:
-          memo_[p.node_id()] = false;
+          store(p, false);
           stack.pop_back();
           break;
         case PropKind::Atom: {
           int id = p.atom_id();
-          EXPECT_TRUE(id >= 0 && id < static_cast<int>(atoms_->size()) && (*atoms_)[id] >= 0)
-              << "atom p" << id << " has no value";
-          memo_[p.node_id()] = id >= 0 && id < static_cast<int>(atoms_->size()) && (*atoms_)[id] == 1;
+          bool has = id >= 0 && id < static_cast<int>(atoms_->size()) && (*atoms_)[id] >= 0;
+          if (!has) ADD_FAILURE() << "atom p" << id << " has no value";
+          store(p, has && (*atoms_)[id] == 1);
           stack.pop_back();
           break;
         }
@@ -67,7 +70,7 @@ class Evaluator {
             stack.back().second = true;
             stack.push_back({p.arg(), false});
           } else {
-            memo_[p.node_id()] = !memo_.at(p.arg().node_id());
+            store(p, !memo(p.arg()));
             stack.pop_back();
           }
           break;
@@ -79,24 +82,48 @@ class Evaluator {
             stack.push_back({p.left(), false});
             stack.push_back({p.right(), false});
           } else {
-            bool l = memo_.at(p.left().node_id());
-            bool r = memo_.at(p.right().node_id());
-            memo_[p.node_id()] = p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : (l == r);
+            bool l = memo(p.left());
+            bool r = memo(p.right());
+            store(p, p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : (l == r));
             stack.pop_back();
           }
           break;
         default:
           ADD_FAILURE() << "not a bit-level formula";
-          memo_[p.node_id()] = false;
+          store(p, false);
           stack.pop_back();
       }
     }
-    return memo_.at(root.node_id());
+    return memo(root);
   }
 
  private:
+  struct Slot {
+    std::uint32_t gen = 0;
+    bool value = false;
+  };
+  static std::uint32_t& generation() {
+    static std::uint32_t g = 0;
+    return g;
+  }
+  static std::vector<Slot>& slots() {
+    static std::vector<Slot> v;
+    return v;
+  }
+  bool known(Prop p) const {
+    const auto& v = slots();
+    return p.node_id() < v.size() && v[p.node_id()].gen == gen_;
+  }
+  bool memo(Prop p) const { return slots()[p.node_id()].value; }
+  void store(Prop p, bool b) {
+    auto& v = slots();
+    if (p.node_id() >= v.size()) v.resize(std::max<std::size_t>(2 * v.size(), p.node_id() + 1024));
+    v[p.node_id()] = Slot{gen_, b};
+  }
+
   const std::vector<std::int8_t>* atoms_;
-  std::unordered_map<std::uint32_t, bool> memo_;
+  std::uint32_t gen_;
+  std::vector<std::pair<Prop, bool>> stack_;
 };
 
 // One input: the operand atoms (ids below `inputs`) take the bits of mask.
@@ -105,18 +132,23 @@ class World {
   World(const EncodingState& s, int inputs, std::uint64_t mask)
       : atoms_(static_cast<std::size_t>(s.next_id), -1), eval_(&atoms_) {
     for (int i = 0; i < inputs; ++i) atoms_[i] = (mask >> i & 1) ? 1 : 0;
-    const std::vector<Prop>& sc = s.side_constraints();
-    for (Prop p : sc) {
-      if (p.kind() != PropKind::Iff || p.left().kind() != PropKind::Atom) continue;
-      int b = p.left().atom_id();
-      if (b < inputs || atoms_[b] >= 0) continue;
-      bool v = eval_.value(p.right());
-      atoms_[b] = v ? 1 : 0;
+    // One pass in insertion order: a definition gives its atom the value of
+    // the bit it names (and holds by that); every other side constraint only
+    // mentions atoms made before it.
+    holds_ = true;
+    for (Prop p : s.side_constraints()) {
+      if (p.kind() == PropKind::Iff && p.left().kind() == PropKind::Atom) {
+        int b = p.left().atom_id();
+        if (b >= inputs && atoms_[b] < 0) {
+          bool v = eval_.value(p.right());
+          atoms_[b] = v ? 1 : 0;
+          continue;
+        }
+      }
+      holds_ = eval_.value(p) && holds_;
     }
     for (std::size_t i = 0; i < atoms_.size(); ++i)
-      EXPECT_GE(atoms_[i], 0) << "atom p" << i << " names no bit";
-    holds_ = true;
-    for (Prop p : sc) holds_ = eval_.value(p) && holds_;
+      if (atoms_[i] < 0) ADD_FAILURE() << "atom p" << i << " names no bit";
   }
 
   bool value(Prop p) { return eval_.value(p); }
