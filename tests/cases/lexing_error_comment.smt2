@@ -1,0 +1,2 @@
+(set-logic QF_LIA)
+(assert true) ; no line feed at the end

@@ -1,0 +1,4 @@
+(set-logic QF_NRA)
+(declare-fun x () Real)
+(assert (= (* 3 x) 1))
+(check-sat)
