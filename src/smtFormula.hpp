@@ -22,9 +22,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "logic/logic.hpp"
 
 namespace platform {
 class Formatter;
@@ -199,5 +203,80 @@ void fprintf_ef(platform::Formatter& ppf, const std::pair<std::string, std::stri
 void fprintf_ep(platform::Formatter& ppf, const std::string& name);
 void fprintf_ass(platform::Formatter& ppf, const SmtProp& f);
 void fprintf(platform::Formatter& ppf, const SmtProblem& p);
+
+// ------------------------------------------------- counting and bounds
+//
+// Syntactic measures read off single nodes and single atoms; all 64-bit
+// arithmetic here wraps around.
+
+// Node folds: the value of a node (fa on term nodes, fb on formula nodes)
+// plus the counts of all its children, counted as a tree.
+std::int64_t count_b(const std::function<std::int64_t(const SmtArith&)>& fa,
+                     const std::function<std::int64_t(const SmtProp&)>& fb, const SmtProp& p);
+std::int64_t count_a(const std::function<std::int64_t(const SmtArith&)>& fa,
+                     const std::function<std::int64_t(const SmtProp&)>& fb, const SmtArith& t);
+std::int64_t count_add(const SmtProp& p);
+std::int64_t count_sub(const SmtProp& p);
+std::int64_t count_mul(const SmtProp& p);
+std::int64_t count_var(const SmtProp& p);
+std::int64_t count_large_const(const SmtProp& p);  // constants greater than 100
+// count_sub of the formula plus count_sub of every assumption.
+std::int64_t count_sub(const SmtProblem& p);
+
+// Bounds of one variable: lower bound, upper bound, negatives possible.
+struct VarBounds {
+  std::int64_t lo;
+  std::int64_t hi;
+  bool neg;
+  friend bool operator==(const VarBounds&, const VarBounds&) = default;
+};
+
+bool is_lower(const std::string& x, const SmtProp& a);
+bool is_upper(const std::string& x, const SmtProp& a);
+// The bound of one lower (upper) atom; Failure "SmtFormula.lower: illegal
+// case" ("SmtFormula.upper: illegal case") for any other atom.
+std::int64_t lower_of_atom(const std::string& x, const SmtProp& a);
+std::int64_t upper_of_atom(const std::string& x, const SmtProp& a);
+// The largest of -(m + 1) and the lower atoms' bounds; the smallest of m and
+// the upper atoms' bounds.
+std::int64_t lower(std::int64_t m, const std::string& x, const std::vector<SmtProp>& atoms);
+std::int64_t upper(std::int64_t m, const std::string& x, const std::vector<SmtProp>& atoms);
+// With m = 2^bits - 1 (Failure "int_of_string" for bits >= 64):
+// (lower m x atoms, upper m x atoms, neg && lo < 0).
+VarBounds bounds(bool neg, int bits, const std::vector<SmtProp>& atoms, const std::string& x);
+std::int64_t abs(std::int64_t v);  // the most negative value maps to itself
+// (max(|lo + 1|, |hi|), neg) of `bounds`.
+std::pair<std::int64_t, bool> max_val(bool neg, int bits, const std::vector<SmtProp>& atoms,
+                                      const std::string& x);
+// `bounds` at width 2 over the problem's assumptions, negatives possible
+// unless x is declared "Nat"; Not_found for an undeclared x.
+VarBounds bound2(const SmtProblem& p, const std::string& x);
+// (SmtVar x, SmtConst c) for every declared x whose `bound2` is [c, c].
+std::vector<std::pair<SmtArith, SmtArith>> tight_bounds(const SmtProblem& p);
+// Interval bounds of a term: INT64_MIN (INT64_MAX) where no bound is known.
+std::int64_t lower2(const SmtProblem& p, const SmtArith& t);
+std::int64_t upper2(const SmtProblem& p, const SmtArith& t);
+
+// ------------------------------------------ translation and model read-back
+
+// The model by name: every declared arithmetic variable with its value, in
+// declaration order, then every declared Boolean variable with its truth
+// value, in declaration order (a name declared twice appears twice).
+struct NamedModel {
+  std::vector<std::pair<std::string, Logic::Number::t>> arith;
+  std::vector<std::pair<std::string, bool>> bools;
+};
+
+// Translates the conjunction of the assumptions and the formula into the
+// logic library's formulas (a variable's encoding from its declared sort and
+// from the constant bounds among the assumptions), solves it at the given
+// widths and reads the model back. Prints "integer conversion failed" on
+// standard error and solves false instead when a width of 64 bits or more
+// cannot be turned into a bound.
+std::optional<NamedModel> solve(int ib, int ob, int rat, int dbits, bool real, bool neg,
+                                const SmtProblem& p);
+
+// The number of a constant.
+Logic::Number::t const_tf(std::int64_t n);
 
 }  // namespace SmtFormula

@@ -216,3 +216,133 @@ TEST(SmtFormulaPrint, ReadFromSmtLib2) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------ counting and bounds
+
+namespace {
+
+TEST(SmtFormulaCount, Counters) {
+  SmtArith a = v("a"), bb = v("b"), cc = v("c");
+  SmtProp f = SmtGt(SmtMul({SmtMul({a, bb}), cc}), SmtAdd({SmtAdd({c(100), c(101)}), c(-500)}));
+  EXPECT_EQ(count_mul(f), 2);
+  EXPECT_EQ(count_add(f), 2);
+  EXPECT_EQ(count_large_const(f), 1);
+  EXPECT_EQ(count_var(f), 3);
+  EXPECT_EQ(count_sub(f), 0);
+  // a product of three factors is one node; terms inside ite conditions count
+  SmtProp g = SmtEq(SmtIte(SmtGt(SmtMul({a, a}), c(0)), SmtSub({a}), SmtMul({a, bb})), a);
+  EXPECT_EQ(count_mul(g), 2);
+  EXPECT_EQ(count_var(g), 6);
+  EXPECT_EQ(count_sub(g), 1);
+  // shared subterms count once per occurrence
+  SmtArith d = a;
+  for (int i = 0; i < 40; ++i) d = SmtMul({d, d});
+  EXPECT_EQ(count_var(SmtGe(d, c(0))), std::int64_t(1) << 40);
+  // Boolean nodes through a custom fold
+  EXPECT_EQ(count_b([](const SmtArith&) -> std::int64_t { return 0; },
+                    [](const SmtProp&) -> std::int64_t { return 1; },
+                    SmtAnd({SmtNot(b("p")), SmtEq(SmtIte(b("q"), a, a), a)})),
+            5);
+  SmtProblem p = add_formula(SmtGt(SmtSub({a}), c(0)), empty());
+  p = add_assumptions({SmtGt(SmtSub({a, SmtSub({a})}), c(0))}, p);
+  EXPECT_EQ(count_sub(p), 3);
+}
+
+TEST(SmtFormulaBounds, AtomsOfOneVariable) {
+  SmtArith x = v("x");
+  EXPECT_TRUE(is_lower("x", SmtGe(x, c(1))));
+  EXPECT_TRUE(is_lower("x", SmtEq(x, c(1))));
+  EXPECT_FALSE(is_lower("x", SmtEq(c(1), x)));
+  EXPECT_FALSE(is_lower("y", SmtGe(x, c(1))));
+  EXPECT_TRUE(is_upper("x", SmtEq(c(1), x)));
+  EXPECT_TRUE(is_upper("x", SmtEq(x, c(1))));
+  EXPECT_FALSE(is_upper("x", SmtGe(x, c(1))));
+  EXPECT_EQ(lower_of_atom("x", SmtGt(x, c(4))), 5);
+  EXPECT_EQ(upper_of_atom("x", SmtGt(c(4), x)), 3);
+  EXPECT_EQ(lower_of_atom("x", SmtGt(x, c(INT64_MAX))), INT64_MIN);  // wraps
+  try {
+    lower_of_atom("x", SmtGe(v("y"), c(1)));
+    ADD_FAILURE();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "SmtFormula.lower: illegal case");
+  }
+  try {
+    upper_of_atom("x", SmtGe(x, c(1)));
+    ADD_FAILURE();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "SmtFormula.upper: illegal case");
+  }
+}
+
+TEST(SmtFormulaBounds, Bounds) {
+  SmtArith x = v("x");
+  struct Case {
+    bool neg;
+    int bits;
+    std::vector<SmtProp> atoms;
+    VarBounds expected;
+    std::int64_t magnitude;
+  };
+  const Case cases[] = {
+      {true, 2, {}, {-4, 3, true}, 3},
+      {false, 3, {}, {-8, 7, false}, 7},
+      {true, 8, {SmtGe(x, c(0)), SmtGe(c(10), x)}, {0, 10, false}, 10},
+      {true, 3, {SmtGt(x, c(-6)), SmtGe(c(2), x)}, {-5, 2, true}, 4},
+      {true, 2, {SmtGt(x, c(-6))}, {-4, 3, true}, 3},
+      {true, 8, {SmtGe(x, c(2)), SmtGt(x, c(5))}, {6, 255, false}, 255},
+      {true, 8, {SmtGe(c(20), x), SmtGe(c(9), x), SmtGe(c(300), x)}, {-256, 9, true}, 255},
+      {true, 3, {SmtEq(c(5), x)}, {-8, 5, true}, 7},
+      {true, 3, {SmtEq(x, c(5))}, {5, 5, false}, 6},
+      // conjunctions are not looked into; other variables do not count
+      {true, 4, {SmtAnd({SmtGe(x, c(3)), SmtGe(c(5), x)}), SmtGe(v("y"), c(1))}, {-16, 15, true}, 15},
+      {true, 4, {SmtGe(x, c(100))}, {100, 15, false}, 101},
+      {true, 63, {}, {INT64_MIN, INT64_MAX, true}, INT64_MAX},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(bounds(k.neg, k.bits, k.atoms, "x"), k.expected) << k.bits;
+    EXPECT_EQ(max_val(k.neg, k.bits, k.atoms, "x").first, k.magnitude) << k.bits;
+  }
+  EXPECT_EQ(SmtFormula::abs(INT64_MIN), INT64_MIN);
+  EXPECT_EQ(SmtFormula::abs(-3), 3);
+  try {
+    bounds(true, 64, {}, "x");
+    ADD_FAILURE();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "int_of_string");
+  }
+}
+
+TEST(SmtFormulaBounds, ProblemBoundsAndTerms) {
+  SmtArith x = v("x"), y = v("y"), n = v("n");
+  SmtProblem p = add_extrafuns({{"x", "Int"}, {"y", "Int"}, {"n", "Nat"}, {"t", "Int"}}, empty());
+  p = add_assumptions({SmtGe(x, c(2)), SmtEq(v("t"), c(2))}, p);
+  EXPECT_EQ(bound2(p, "x"), (VarBounds{2, 3, false}));
+  EXPECT_EQ(bound2(p, "n"), (VarBounds{-4, 3, false}));
+  EXPECT_EQ(bound2(p, "y"), (VarBounds{-4, 3, true}));
+  EXPECT_THROW(bound2(p, "z"), platform::Not_found);
+  auto tight = tight_bounds(p);
+  ASSERT_EQ(tight.size(), 1u);
+  EXPECT_EQ(tight[0].first, v("t"));
+  EXPECT_EQ(tight[0].second, c(2));
+  // x = 5 at width 2 gives (5, 3): not tight
+  SmtProblem q = add_assumptions({SmtEq(x, c(5))}, p);
+  EXPECT_EQ(bound2(q, "x"), (VarBounds{5, 3, false}));
+  EXPECT_EQ(lower2(p, n), -4);
+  EXPECT_EQ(lower2(p, SmtAdd({x, c(3)})), 5);
+  EXPECT_EQ(upper2(p, SmtAdd({x, c(3)})), 6);
+  EXPECT_EQ(lower2(p, SmtSub({x, c(1)})), INT64_MIN);
+  EXPECT_EQ(lower2(p, SmtMul({x, c(-2)})), INT64_MIN);
+  EXPECT_EQ(lower2(p, SmtMul({x, c(3)})), 6);
+  EXPECT_EQ(lower2(p, SmtMul({x, y})), INT64_MIN);
+  EXPECT_EQ(upper2(p, SmtIte(b("q"), x, x)), INT64_MAX);
+  SmtProblem z = add_assumptions({SmtEq(x, c(0))}, p);
+  EXPECT_EQ(upper2(z, SmtMul({x, y})), INT64_MAX);
+  EXPECT_EQ(upper2(p, SmtMul({x, c(2)})), 6);
+  EXPECT_THROW(lower2(p, SmtAdd({x, v("undeclared")})), platform::Not_found);
+  // deep sums are bounded without native recursion
+  SmtArith deep = x;
+  for (int i = 0; i < 100000; ++i) deep = SmtAdd({deep, c(1)});
+  EXPECT_EQ(lower2(p, deep), 100002);
+}
+
+}  // namespace
