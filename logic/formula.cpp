@@ -406,6 +406,7 @@ namespace {
 
 using Formula::Arith;
 using Formula::ArithKind;
+using Formula::is_atom;
 using Formula::Prop;
 using Formula::PropKind;
 
@@ -502,15 +503,30 @@ int run(std::vector<Pending>& stack) {
 
 }  // namespace
 
+// The walk's stack, reused from call to call (the walk calls nothing that
+// could compare again).
+static std::vector<Pending>& pending() {
+  static std::vector<Pending>* stack = new std::vector<Pending>;
+  stack->clear();
+  return *stack;
+}
+
 int compare(Prop a, Prop b) {
   if (a == b) return 0;
-  std::vector<Pending> stack{{true, a.node(), b.node()}};
+  // Atoms and constants, the keys of most maps, need no walk.
+  if (is_atom(a) && is_atom(b)) {
+    if (int c = cmp(static_cast<int>(a.kind()), static_cast<int>(b.kind()))) return c;
+    return cmp(a.atom_id(), b.atom_id());
+  }
+  std::vector<Pending>& stack = pending();
+  stack.push_back({true, a.node(), b.node()});
   return run(stack);
 }
 
 int compare_a(Arith a, Arith b) {
   if (a == b) return 0;
-  std::vector<Pending> stack{{false, a.node(), b.node()}};
+  std::vector<Pending>& stack = pending();
+  stack.push_back({false, a.node(), b.node()});
   return run(stack);
 }
 
