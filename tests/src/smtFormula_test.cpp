@@ -346,3 +346,178 @@ TEST(SmtFormulaBounds, ProblemBoundsAndTerms) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ solving
+
+namespace {
+
+namespace N = Logic::Number;
+
+SmtProblem read2(const std::string& text) {
+  Lexer2::Lexbuf lb(text);
+  return Parser2::parse(&Lexer2::token, lb);
+}
+
+// The value of a term and the truth of a formula under a model.
+struct Check {
+  const NamedModel& m;
+  N::t var(const std::string& x) const {
+    for (const auto& [name, value] : m.arith)
+      if (name == x) return value;
+    throw platform::Not_found();
+  }
+  bool boolean(const std::string& x) const {
+    for (const auto& [name, value] : m.bools)
+      if (name == x) return value;
+    return false;
+  }
+  N::t term(const SmtArith& t) const {
+    switch (t.kind()) {
+      case ArithKind::SmtConst: return N::of_64_int(t.value());
+      case ArithKind::SmtVar: return var(t.name());
+      case ArithKind::SmtIte: return prop(t.props()[0]) ? term(t.terms()[0]) : term(t.terms()[1]);
+      default: break;
+    }
+    N::t acc = term(t.terms()[0]);
+    for (std::size_t i = 1; i < t.terms().size(); ++i) {
+      N::t x = term(t.terms()[i]);
+      acc = t.kind() == ArithKind::SmtAdd ? N::add(acc, x)
+            : t.kind() == ArithKind::SmtSub ? N::sub(acc, x)
+                                            : N::mul(acc, x);
+    }
+    return acc;
+  }
+  bool prop(const SmtProp& f) const {
+    const auto& ps = f.props();
+    switch (f.kind()) {
+      case PropKind::SmtTrue: return true;
+      case PropKind::SmtFalse: return false;
+      case PropKind::SmtBoolVar: return boolean(f.name());
+      case PropKind::SmtNot: return !prop(ps[0]);
+      case PropKind::SmtImplies: return !prop(ps[0]) || prop(ps[1]);
+      case PropKind::SmtEq: return N::eq(term(f.terms()[0]), term(f.terms()[1]));
+      case PropKind::SmtGe: return N::ge(term(f.terms()[0]), term(f.terms()[1]));
+      case PropKind::SmtGt: return N::gt(term(f.terms()[0]), term(f.terms()[1]));
+      default: break;
+    }
+    bool acc = prop(ps[0]);
+    for (std::size_t i = 1; i < ps.size(); ++i) {
+      bool x = prop(ps[i]);
+      acc = f.kind() == PropKind::SmtOr ? (acc || x) : f.kind() == PropKind::SmtAnd ? (acc && x) : (acc == x);
+    }
+    return acc;
+  }
+  bool problem(const SmtProblem& p) const {
+    for (const SmtProp& a : p.assumptions)
+      if (!prop(a)) return false;
+    return prop(p.formula);
+  }
+};
+
+std::optional<NamedModel> solve_text(const std::string& text, int rat = 1, bool real = false,
+                                     bool neg = true, int ib = 4) {
+  return SmtFormula::solve(ib, 8, rat, 1, real, neg, read2(text));
+}
+
+TEST(SmtFormulaSolve, SatisfiableProblemsGiveCheckedModels) {
+  struct Case {
+    const char* text;
+    int rat;
+    bool real;
+    bool neg;
+  };
+  const Case cases[] = {
+      {"(declare-fun x () Int)(declare-fun y () Int)"
+       "(assert (= (* x y) 6))(assert (> x 1))(assert (> y 1))(assert (< x y))", 1, false, true},
+      {"(declare-fun x () Real)(assert (= (* 2 x) 1))", 2, false, true},
+      {"(declare-fun x () Rat)(assert (= (+ x x) 3))", 2, false, true},
+      {"(declare-fun p () Bool)(declare-fun q () Bool)(assert (and p (not q)))", 1, false, true},
+      {"(declare-fun n () Nat)(assert (> n 3))(assert (< n 6))(assert (not (= n 4)))", 1, false, true},
+      {"(declare-fun x () Int)(assert (< x (- 2)))(assert (> x (- 5)))", 1, false, true},
+      {"(declare-fun x () Int)(declare-fun p () Bool)"
+       "(assert (= (ite p x (- x)) 3))(assert (< x 0))(assert (not p))", 1, false, true},
+      {"(declare-fun x () Int)(declare-fun y () Int)(assert (= (- x y) 1))(assert (>= y 2))"
+       "(assert (implies (> x 3) (= y 7)))", 1, false, false},
+      {"(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)"
+       "(assert (xor a b c))(assert (not a))(assert (not b))", 1, false, true},
+      {"(declare-fun x () Int)(assert (let ((y (+ x 1))) (= (* y y) 9)))(assert (> x 0))", 1, false, true},
+  };
+  for (const Case& k : cases) {
+    std::string text = std::string("(set-logic QF_NIA)") + k.text;
+    SmtProblem p = read2(text);
+    std::optional<NamedModel> m = SmtFormula::solve(4, 8, k.rat, 1, k.real, k.neg, p);
+    ASSERT_TRUE(m.has_value()) << k.text;
+    EXPECT_EQ(m->arith.size(), p.extrafuns.size());
+    EXPECT_EQ(m->bools.size(), p.extrapreds.size());
+    EXPECT_TRUE((Check{*m}.problem(p))) << k.text;
+  }
+}
+
+TEST(SmtFormulaSolve, UniqueModels) {
+  std::optional<NamedModel> m = solve_text(
+      "(set-logic QF_NIA)(declare-fun x () Int)(declare-fun y () Int)"
+      "(assert (= (* x y) 6))(assert (> x 1))(assert (> y 1))(assert (< x y))");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->arith.size(), 2u);
+  EXPECT_EQ(m->arith[0].first, "x");
+  EXPECT_EQ(N::to_string(m->arith[0].second), "2");
+  EXPECT_EQ(m->arith[1].first, "y");
+  EXPECT_EQ(N::to_string(m->arith[1].second), "3");
+  m = solve_text("(set-logic QF_NRA)(declare-fun x () Real)(assert (= (* 2 x) 1))", 2);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(N::to_string(m->arith[0].second), "1/2");
+}
+
+TEST(SmtFormulaSolve, NoModel) {
+  EXPECT_FALSE(solve_text("(set-logic L)(declare-fun x () Int)(assert (> x 1))(assert false)"));
+  // a Nat cannot be negative whatever neg says
+  EXPECT_FALSE(solve_text("(set-logic L)(declare-fun n () Nat)(assert (< n 0))"));
+  // negatives disallowed for Int
+  EXPECT_FALSE(solve_text("(set-logic L)(declare-fun x () Int)(assert (< x 0))", 1, false, false));
+  // the magnitude bound of x is narrowed by the top-level atoms
+  EXPECT_FALSE(solve_text("(set-logic L)(declare-fun x () Int)(assert (>= x 3))(assert (<= x 5))"
+                          "(assert (> (* x x) 25))"));
+}
+
+TEST(SmtFormulaSolve, ModelListsEveryDeclaration) {
+  // no assumptions, formula true: every declared variable, twice when declared twice
+  std::optional<NamedModel> m = solve_text(
+      "(set-logic L)(declare-fun x () Int)(declare-fun p () Bool)(declare-fun z () Real)"
+      "(declare-fun x () Int)(assert (= x 2))",
+      2);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->arith.size(), 3u);
+  EXPECT_EQ(m->arith[0].first, "x");
+  EXPECT_EQ(m->arith[1].first, "z");
+  EXPECT_EQ(m->arith[2].first, "x");
+  EXPECT_EQ(N::to_string(m->arith[0].second), "2");
+  EXPECT_EQ(N::to_string(m->arith[2].second), "2");
+  ASSERT_EQ(m->bools.size(), 1u);
+  EXPECT_EQ(m->bools[0].first, "p");
+  EXPECT_TRUE(SmtFormula::solve(4, 8, 1, 1, false, true, read2("(set-logic L)")).has_value());
+}
+
+TEST(SmtFormulaSolve, Failures) {
+  EXPECT_THROW(solve_text("(set-logic L)(declare-fun x () Int)(assert (> y 1))"), platform::Not_found);
+  try {
+    solve_text("(set-logic L)(declare-fun y () Foo)(assert (> y 1))");
+    ADD_FAILURE();
+  } catch (const platform::Match_failure& m) {
+    EXPECT_EQ(m.file(), "src/smtFormula");
+  }
+  SmtProblem p = add_formula(SmtOr({}), empty());
+  try {
+    SmtFormula::solve(4, 8, 1, 1, false, true, p);
+    ADD_FAILURE();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "empty list");
+  }
+  // a width of 64 bits cannot be turned into a bound: false is solved
+  testing::internal::CaptureStderr();
+  std::optional<NamedModel> m =
+      solve_text("(set-logic L)(declare-fun x () Int)(assert (> x 1))", 1, false, true, 64);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "integer conversion failed\n");
+  EXPECT_FALSE(m);
+}
+
+}  // namespace
