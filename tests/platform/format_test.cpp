@@ -272,6 +272,7 @@ TEST(Format, MismatchedArgumentsFail) {
   EXPECT_THROW(platform::fprintf(f, "%a", 1), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "%s", pr(print_int, 1)), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "%q", 1), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%s", static_cast<const char*>(nullptr)), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "50%"), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "@[<wide 2>x"), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "@[<hov 2x"), platform::Invalid_argument);
