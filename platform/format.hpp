@@ -200,7 +200,7 @@ Arg make_arg(const A& a) {
   } else if constexpr (std::is_floating_point_v<D>) {
     r.kind = Arg_kind::floating;
     r.f = static_cast<double>(a);
-  } else if constexpr (std::is_pointer_v<D> && std::is_convertible_v<const A&, std::string_view>) {
+  } else if constexpr (std::is_pointer_v<A> && std::is_convertible_v<const A&, std::string_view>) {
     if (a == nullptr) throw Invalid_argument("fprintf: a null string");
     r.kind = Arg_kind::string;
     r.s = std::string_view(a);
