@@ -3,6 +3,7 @@
 // timeout and in a race (results and the process table, never durations).
 #include "src/main.hpp"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -305,6 +308,84 @@ TEST(Binary, RaceAnswersWithAModelAndLeavesNoProcess) {
   Outcome o = run_korvel({"-comp", "-m", f});
   EXPECT_EQ(o.out, "sat\nx = 2\ny = 3\n");
   EXPECT_FALSE(o.group_left);
+  std::remove(f.c_str());
+}
+
+// The number of processes in the process group.
+int group_size(pid_t group) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(in, line);
+    size_t close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(close_paren + 2));
+    char state;
+    int ppid, pgrp;
+    if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// A stop signal to korvel while its children run: status 0, no output, no
+// process left. The signal is sent once a child of korvel exists.
+TEST(Binary, StopSignalWhileChildrenRun) {
+  std::string f = fixture(
+      "(set-logic QF_NIA)(declare-fun x () Int)(declare-fun y () Int)(declare-fun z () Int)"
+      "(assert (>= x 1))(assert (>= y 1))(assert (= (+ (* x x x) (* y y y)) (* z z z)))");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  // The race's wide entries search far longer than the test waits.
+  const Case cases[] = {
+      {"timed run", {"-ib", "24", "-ob", "48", "-t", "600", f}},
+      {"race", {"-comp", f}},
+  };
+  for (const Case& c : cases) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      std::string bin = KORVEL_BINARY;
+      argv.push_back(bin.data());
+      std::vector<std::string> copy = c.args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(bin.c_str(), argv.data());
+      _exit(127);
+    }
+    setpgid(pid, pid);
+    close(out[1]);
+    int seen = 0;
+    for (int i = 0; i < 6000 && seen < 2; ++i) {
+      seen = group_size(pid);
+      if (seen < 2) usleep(10000);
+    }
+    ASSERT_GE(seen, 2) << c.what;
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << " " << status;
+    EXPECT_EQ(text, "") << c.what;
+    EXPECT_EQ(group_size(pid), 0) << c.what;
+    ::kill(-pid, SIGKILL);
+  }
   std::remove(f.c_str());
 }
 
