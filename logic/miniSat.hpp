@@ -65,6 +65,10 @@ class Cnf {
     ends_.push_back(static_cast<std::uint32_t>(lits_.size()));
   }
   void push(std::initializer_list<Prop> c) { push(std::span<const Prop>(c.begin(), c.size())); }
+  void clear() {
+    lits_.clear();
+    ends_.clear();
+  }
   void pop_back() {
     ends_.pop_back();
     lits_.resize(ends_.empty() ? 0 : ends_.back());

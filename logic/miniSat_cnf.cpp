@@ -10,7 +10,6 @@
 // Subformulas are walked on an explicit stack in the order a recursive walk
 // would take (a node, then its whole left operand, then its right operand).
 #include <algorithm>
-#include <unordered_set>
 
 #include "logic/miniSat.hpp"
 
@@ -41,8 +40,8 @@ namespace {
 
 // The clauses of z => (k x y) and (k x y) => z for a node of kind k over the
 // literals x (and y); ~x is the raw negation.
-void simp_p_k(Cnf& out, Prop z, PropKind k, Prop x, Prop y) {
-  using Formula::Not;
+template <class Neg>
+void simp_p_k(Cnf& out, Neg&& Not, Prop z, PropKind k, Prop x, Prop y) {
   switch (k) {
     case PropKind::Not: out.push({Not(x), Not(z)}); return;
     case PropKind::And:
@@ -58,8 +57,8 @@ void simp_p_k(Cnf& out, Prop z, PropKind k, Prop x, Prop y) {
   }
 }
 
-void simp_n_k(Cnf& out, Prop z, PropKind k, Prop x, Prop y) {
-  using Formula::Not;
+template <class Neg>
+void simp_n_k(Cnf& out, Neg&& Not, Prop z, PropKind k, Prop x, Prop y) {
   switch (k) {
     case PropKind::Not: out.push({x, z}); return;
     case PropKind::And: out.push({Not(x), Not(y), z}); return;
@@ -75,13 +74,14 @@ void simp_n_k(Cnf& out, Prop z, PropKind k, Prop x, Prop y) {
   }
 }
 
-void simp_k(Polarity pol, Cnf& out, Prop z, PropKind k, Prop x, Prop y) {
+template <class Neg>
+void simp_k(Polarity pol, Cnf& out, Neg&& neg, Prop z, PropKind k, Prop x, Prop y) {
   switch (pol) {
-    case Polarity::Pos: simp_p_k(out, z, k, x, y); return;
-    case Polarity::Neg: simp_n_k(out, z, k, x, y); return;
+    case Polarity::Pos: simp_p_k(out, neg, z, k, x, y); return;
+    case Polarity::Neg: simp_n_k(out, neg, z, k, x, y); return;
     case Polarity::Both:
-      simp_p_k(out, z, k, x, y);
-      simp_n_k(out, z, k, x, y);
+      simp_p_k(out, neg, z, k, x, y);
+      simp_n_k(out, neg, z, k, x, y);
       return;
   }
   throw platform::Failure("value not allowed");
@@ -117,6 +117,31 @@ bool collect_clause(Prop f, std::vector<Prop>& out) {
   return true;
 }
 
+// The raw negations of the literals met, by node id, so that each is
+// interned once per transformation.
+class Negations {
+ public:
+  Prop operator()(Prop x) {
+    std::uint32_t i = x.node_id();
+    if (i >= neg_.size()) neg_.resize(std::max<std::size_t>(i + 1, 2 * neg_.size()), nullptr);
+    if (neg_[i] == nullptr) neg_[i] = Formula::Not(x).node();
+    return Prop(neg_[i]);
+  }
+
+ private:
+  std::vector<const Formula::PropNode*> neg_;
+};
+
+std::uint64_t clause_hash(std::span<const Prop> c) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ull ^ c.size();
+  for (Prop l : c) {
+    h ^= l.node_id();
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
 // Builds the clause list in reverse: blocks are appended back to front.
 class ReverseCnf {
  public:
@@ -124,36 +149,51 @@ class ReverseCnf {
     for (std::size_t i = b.size(); i-- > 0;) rev_.push(b.clause(i));
   }
   void clause(std::span<const Prop> c) { rev_.push(c); }
+  Negations& negations() { return neg_; }
 
-  // The list in its final order, duplicates removed (first occurrence kept).
+  // The list in its final order, duplicates removed (first occurrence kept):
+  // an open-addressing set of clause positions in the output.
   Cnf finish() const {
     Cnf out;
-    auto hash = [&out](std::uint32_t i) {
-      std::size_t h = 0x9e3779b97f4a7c15ull;
-      for (Prop l : out.clause(i)) h = (h ^ l.node_id()) * 0x100000001b3ull;
-      return h;
-    };
-    auto eq = [&out](std::uint32_t i, std::uint32_t j) {
-      auto a = out.clause(i);
-      auto b = out.clause(j);
-      return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    };
-    std::unordered_set<std::uint32_t, decltype(hash), decltype(eq)> seen(512, hash, eq);
+    std::size_t cap = 1024;
+    while (cap < 2 * rev_.size()) cap *= 2;
+    std::vector<std::uint32_t> slots(cap, 0);  // output position + 1; 0 empty
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(rev_.size());
     for (std::size_t i = rev_.size(); i-- > 0;) {
-      out.push(rev_.clause(i));
-      if (!seen.insert(static_cast<std::uint32_t>(out.size() - 1)).second) out.pop_back();
+      std::span<const Prop> c = rev_.clause(i);
+      std::uint64_t h = clause_hash(c);
+      std::size_t j = static_cast<std::size_t>(h) & (cap - 1);
+      bool seen = false;
+      while (slots[j] != 0) {
+        std::uint32_t k = slots[j] - 1;
+        if (hashes[k] == h) {
+          std::span<const Prop> d = out.clause(k);
+          if (std::equal(c.begin(), c.end(), d.begin(), d.end())) {
+            seen = true;
+            break;
+          }
+        }
+        j = (j + 1) & (cap - 1);
+      }
+      if (seen) continue;
+      out.push(c);
+      hashes.push_back(h);
+      slots[j] = static_cast<std::uint32_t>(out.size());
     }
     return out;
   }
 
  private:
   Cnf rev_;
+  Negations neg_;
 };
 
 // Encodes f and the subformulas below it with polarity pol.
 void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
   std::vector<std::pair<Prop, Polarity>> stack{{f, pol}};
   Cnf block;
+  Negations& neg = acc.negations();
   while (!stack.empty()) {
     auto [g, p] = stack.back();
     stack.pop_back();
@@ -165,8 +205,8 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
       case PropKind::Not: {
         Prop x = tseitin_var(s, g.arg());
         Prop z = tseitin_var(s, g);
-        block = Cnf();
-        simp_k(p, block, z, k, x, x);
+        block.clear();
+        simp_k(p, block, neg, z, k, x, x);
         acc.block(block);
         stack.emplace_back(g.arg(), alt(p));
         break;
@@ -177,8 +217,8 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
         Prop x = tseitin_var(s, g.left());
         Prop y = tseitin_var(s, g.right());
         Prop z = tseitin_var(s, g);
-        block = Cnf();
-        simp_k(p, block, z, k, x, y);
+        block.clear();
+        simp_k(p, block, neg, z, k, x, y);
         acc.block(block);
         Polarity q = k == PropKind::Iff ? Polarity::Both : p;
         stack.emplace_back(g.right(), q);
@@ -198,7 +238,7 @@ void simp_p(Cnf& out, Prop z, Prop f) {
   if (f.kind() == PropKind::Not || f.kind() == PropKind::And || f.kind() == PropKind::Or ||
       f.kind() == PropKind::Iff)
     operands(f, x, y);
-  simp_p_k(out, z, f.kind(), x, y);
+  simp_p_k(out, Formula::Not, z, f.kind(), x, y);
 }
 
 void simp_n(Cnf& out, Prop z, Prop f) {
@@ -206,7 +246,7 @@ void simp_n(Cnf& out, Prop z, Prop f) {
   if (f.kind() == PropKind::Not || f.kind() == PropKind::And || f.kind() == PropKind::Or ||
       f.kind() == PropKind::Iff)
     operands(f, x, y);
-  simp_n_k(out, z, f.kind(), x, y);
+  simp_n_k(out, Formula::Not, z, f.kind(), x, y);
 }
 
 void simp(Polarity pol, Cnf& out, Prop z, Prop f) {
