@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/binMinf.hpp"
 #include "platform/failure.hpp"
 
 namespace {
@@ -34,6 +35,75 @@ std::string show(const Clauses& cs) {
     out += "]";
   }
   return out;
+}
+
+// ---------------------------------------------------------------------------
+// Translation into bit-level formulas.
+
+const VarSpec nat7{7, false, 1, false, false};
+
+TEST(Translate, BitLevelNodesAreRawAndLeavesUntouched) {
+  EncodingState s = state_at(3);
+  EXPECT_EQ(MiniSat::tp(s, A(5)), A(5));
+  EXPECT_EQ(MiniSat::tp(s, N(N(A(1)))), N(N(A(1))));
+  EXPECT_EQ(s.next_id, 3);
+  EXPECT_TRUE(s.side_constraints().empty());
+  // The encoder decides 2 > 1; the conjunction is not folded.
+  Prop p = And(A(1), Gt(Const(Number::of_int(2)), Const(Number::of_int(1))));
+  EXPECT_EQ(MiniSat::tp(s, p), And(A(1), Top));
+  // The top formula itself is not stored, its subformulas are.
+  EXPECT_EQ(s.prop_cache().find(p), nullptr);
+  EXPECT_NE(s.prop_cache().find(A(1)), nullptr);
+}
+
+TEST(Translate, SharedComparisonsAreTranslatedOnce) {
+  auto atoms_made = [](Prop p) {
+    EncodingState s = state_at(2);
+    MiniSat::tp(s, p);
+    return std::make_pair(s.next_id, s.side_constraints().size());
+  };
+  Arith x = arith(nat7, 0), y = arith(nat7, 1);
+  Prop c = Gt(Add(x, y), Mul(x, y));
+  EXPECT_EQ(atoms_made(c), atoms_made(And(c, Or(A(100), c))));
+  EncodingState s = state_at(2);
+  Prop q = MiniSat::tp(s, And(c, Or(A(100), c)));
+  EXPECT_EQ(q.left(), q.right().right());
+}
+
+TEST(Translate, WidthAnnotationChangesTheWidthBelowIt) {
+  Arith x = arith(nat7, 0), y = arith(nat7, 1);
+  Prop p = Eq(Add(x, y), Mul(x, y));
+  // Translating Obits (4, p) under unlimited widths makes the same formula
+  // (the same atoms, so the same nodes) as translating p with obits 4.
+  EncodingState wide = State::init(1073741823, 1073741823);
+  wide = State::incr_id(State::incr_id(wide));
+  EncodingState narrow = State::init(1073741823, 4);
+  narrow = State::incr_id(State::incr_id(narrow));
+  Prop a = MiniSat::tp(wide, Obits(4, p));
+  Prop b = MiniSat::tp(narrow, p);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(wide.next_id, narrow.next_id);
+  EXPECT_EQ(wide.obits, 1073741823);
+  EncodingState plain = State::init(1073741823, 1073741823);
+  plain = State::incr_id(State::incr_id(plain));
+  EXPECT_NE(a, MiniSat::tp(plain, p));
+}
+
+TEST(Translate, FreshCopiesGetNewAtomsUnlessMemoised) {
+  EncodingState s = state_at(2);
+  Arith x = arith(nat7, 0);
+  Arith f = Fresh(x);
+  // At the top a term is translated anew each time.
+  State::MinfVecRef v1 = MiniSat::ta(s, f);
+  int after_first = s.next_id;
+  State::MinfVecRef v2 = MiniSat::ta(s, f);
+  EXPECT_GT(after_first, 2);
+  EXPECT_GT(s.next_id, after_first);
+  EXPECT_NE(BinMinf::to_string(*v1), BinMinf::to_string(*v2));
+  // Below the top, the second occurrence of the node is found in the memo.
+  EncodingState t = state_at(2);
+  Prop p = MiniSat::tp(t, And(Eq(f, x), Eq(f, x)));
+  EXPECT_EQ(p.left(), p.right());
 }
 
 // ---------------------------------------------------------------------------
