@@ -33,6 +33,8 @@
 #include "util/listx_print.hpp"
 #include "util/process.hpp"
 #include "util/argx.hpp"
+#include "util/lazyList.hpp"
+#include "util/monad.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
