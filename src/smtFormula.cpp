@@ -10,7 +10,7 @@
 
 #include <deque>
 #include <functional>
-#include <unordered_map>
+#include <algorithm>
 #include <unordered_set>
 
 namespace SmtFormula {
@@ -64,11 +64,28 @@ Store& store() {
   return *s;
 }
 
+// The summary bit of a variable: Boolean and arithmetic variables of one
+// name get different bits.
+std::uint64_t var_bit(const std::string& name, bool boolean) {
+  std::size_t h = mix(std::hash<std::string>()(name), boolean ? 0x51ed27 : 0x2545f4);
+  return std::uint64_t(1) << (h % 64);
+}
+
+template <class Node>
+std::uint64_t children_vars(const Node& n) {
+  std::uint64_t v = 0;
+  for (const SmtProp& p : n.props) v |= p.node()->vars;
+  for (const SmtArith& a : n.terms) v |= a.node()->vars;
+  return v;
+}
+
 SmtProp intern(PropKind k, std::string name, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
   Store& s = store();
   PropNode tmp{k, 0, std::move(name), std::move(ps), std::move(as)};
   auto it = s.prop_table.find(&tmp);
   if (it != s.prop_table.end()) return SmtProp(*it);
+  tmp.vars = children_vars(tmp);
+  if (k == PropKind::SmtBoolVar) tmp.vars |= var_bit(tmp.name, true);
   tmp.id = s.props.size();
   s.props.push_back(std::move(tmp));
   const PropNode* n = &s.props.back();
@@ -82,6 +99,8 @@ SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtPr
   ArithNode tmp{k, 0, v, std::move(name), std::move(ps), std::move(as)};
   auto it = s.arith_table.find(&tmp);
   if (it != s.arith_table.end()) return SmtArith(*it);
+  tmp.vars = children_vars(tmp);
+  if (k == ArithKind::SmtVar) tmp.vars |= var_bit(tmp.name, false);
   tmp.id = s.ariths.size();
   s.ariths.push_back(std::move(tmp));
   const ArithNode* n = &s.ariths.back();
@@ -241,12 +260,54 @@ SmtProp eq(SmtArith a, SmtArith b) { return a == b ? SmtTrue() : SmtEq(a, b); }
 
 namespace {
 
+// Results of one walk by node id: slots stamped with the walk's generation,
+// so that starting a walk costs nothing and no slot is allocated per node.
+// Two pools exist, one for plain rebuilds and one for substitutions, since a
+// substitution may start a plain rebuild in the middle of its walk.
+template <class Node, class Handle>
+class NodeMemo {
+ public:
+  explicit NodeMemo(bool plain) : pool_(pools()[plain ? 1 : 0]) { gen_ = ++pool_.gen; }
+  bool count(const Node* n) const { return n->id < pool_.stamp.size() && pool_.stamp[n->id] == gen_; }
+  Handle at(const Node* n) const { return Handle(pool_.result[n->id]); }
+  void emplace(const Node* n, Handle h) {
+    if (n->id >= pool_.stamp.size()) {
+      std::size_t size = std::max<std::size_t>(n->id + 1, 2 * pool_.stamp.size());
+      pool_.stamp.resize(size, 0);
+      pool_.result.resize(size, nullptr);
+    }
+    pool_.stamp[n->id] = gen_;
+    pool_.result[n->id] = h.node();
+  }
+
+ private:
+  struct Pool {
+    std::uint64_t gen = 0;
+    std::vector<std::uint64_t> stamp;
+    std::vector<const Node*> result;
+  };
+  static Pool* pools() {
+    static Pool* p = new Pool[2];
+    return p;
+  }
+  Pool& pool_;
+  std::uint64_t gen_;
+};
+
 // One substitution run: optional Boolean target (bx -> by) and optional term
 // target (ax -> ay). Results are kept per node for the length of the run.
+//
+// Below a node that cannot contain a target (its variable summary lacks a
+// bit of the target's) the result is the plain rebuild of the node, which
+// depends on the node alone; it is computed once per node for the whole
+// process and cached in the node. A run without targets is that rebuild.
 class Subst {
  public:
   Subst(const SmtProp* bx, SmtProp by, const SmtArith* ax, SmtArith ay)
-      : bx_(bx), by_(by), ax_(ax), ay_(ay) {}
+      : bx_(bx), by_(by), ax_(ax), ay_(ay), plain_(!bx && !ax), pdone_(plain_), adone_(plain_) {
+    if (bx_) need_.push_back(bx_->node()->vars);
+    if (ax_) need_.push_back(ax_->node()->vars);
+  }
 
   SmtProp run(SmtProp t) {
     walk(Item{true, t.node(), nullptr});
@@ -268,6 +329,24 @@ class Subst {
     return it.is_prop ? pdone_.count(it.p) != 0 : adone_.count(it.a) != 0;
   }
 
+  // Whether no target can occur below the node. A target without variables
+  // (a constant, true, ...) may occur anywhere.
+  bool clear_of_targets(std::uint64_t vars) const {
+    if (plain_) return false;
+    for (std::uint64_t need : need_)
+      if (need == 0 || (need & ~vars) == 0) return false;
+    return true;
+  }
+
+  static SmtProp plain(SmtProp p) {
+    if (!p.node()->rebuilt) p.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(p).node();
+    return SmtProp(p.node()->rebuilt);
+  }
+  static SmtArith plain(SmtArith a) {
+    if (!a.node()->rebuilt) a.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(a).node();
+    return SmtArith(a.node()->rebuilt);
+  }
+
   void walk(Item root) {
     // Each entry is an item and whether its children have been scheduled.
     std::vector<std::pair<Item, bool>> stack;
@@ -277,6 +356,20 @@ class Subst {
       stack.pop_back();
       if (known(it)) continue;
       if (!expanded) {
+        if (plain_ && (it.is_prop ? it.p->rebuilt != nullptr : it.a->rebuilt != nullptr)) {
+          if (it.is_prop)
+            pdone_.emplace(it.p, SmtProp(it.p->rebuilt));
+          else
+            adone_.emplace(it.a, SmtArith(it.a->rebuilt));
+          continue;
+        }
+        if (clear_of_targets(it.is_prop ? it.p->vars : it.a->vars)) {
+          if (it.is_prop)
+            pdone_.emplace(it.p, plain(SmtProp(it.p)));
+          else
+            adone_.emplace(it.a, plain(SmtArith(it.a)));
+          continue;
+        }
         if (it.is_prop && bx_ && SmtProp(it.p) == *bx_) {
           pdone_.emplace(it.p, by_);
           continue;
@@ -306,10 +399,15 @@ class Subst {
       std::vector<SmtArith> nas;
       nas.reserve(as.size());
       for (const SmtArith& c : as) nas.push_back(adone_.at(c.node()));
-      if (it.is_prop)
-        pdone_.emplace(it.p, build(SmtProp(it.p), std::move(nps), std::move(nas)));
-      else
-        adone_.emplace(it.a, build(SmtArith(it.a), std::move(nps), std::move(nas)));
+      if (it.is_prop) {
+        SmtProp r = build(SmtProp(it.p), std::move(nps), std::move(nas));
+        pdone_.emplace(it.p, r);
+        if (plain_) it.p->rebuilt = r.node();
+      } else {
+        SmtArith r = build(SmtArith(it.a), std::move(nps), std::move(nas));
+        adone_.emplace(it.a, r);
+        if (plain_) it.a->rebuilt = r.node();
+      }
     }
   }
 
@@ -347,8 +445,10 @@ class Subst {
   SmtProp by_;
   const SmtArith* ax_;
   SmtArith ay_;
-  std::unordered_map<const PropNode*, SmtProp> pdone_;
-  std::unordered_map<const ArithNode*, SmtArith> adone_;
+  bool plain_;
+  std::vector<std::uint64_t> need_;
+  NodeMemo<PropNode, SmtProp> pdone_;
+  NodeMemo<ArithNode, SmtArith> adone_;
 };
 
 }  // namespace

@@ -82,12 +82,18 @@ class SmtArith {
   const ArithNode* n_;
 };
 
+// `vars` is a 64-bit summary of the variables below a node (one bit per
+// name and kind, shared by colliding names), so that a substitution can pass
+// over subtrees that cannot contain what it replaces. `rebuilt` caches the
+// node's rebuild without replacement (see `sub_aa`).
 struct PropNode {
   PropKind kind;
   std::size_t id;
   std::string name;
   std::vector<SmtProp> props;
   std::vector<SmtArith> terms;
+  std::uint64_t vars = 0;
+  mutable const PropNode* rebuilt = nullptr;
 };
 
 struct ArithNode {
@@ -97,6 +103,8 @@ struct ArithNode {
   std::string name;
   std::vector<SmtProp> props;
   std::vector<SmtArith> terms;
+  std::uint64_t vars = 0;
+  mutable const ArithNode* rebuilt = nullptr;
 };
 
 inline PropKind SmtProp::kind() const { return n_->kind; }
