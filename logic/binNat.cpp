@@ -7,7 +7,7 @@
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
-#include "util/int.hpp"
+#include "util/util.hpp"
 
 namespace BinNat {
 
@@ -22,15 +22,6 @@ namespace {
 
 // Assertion failures keep the source positions the system reports.
 [[noreturn]] void assert_failure(int line) { throw platform::Assert_failure("build/binNat", line); }
-
-void fprintf_bits(platform::Formatter& fmt, const NatVec& v) {
-  fmt.open_box(0);
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    Formula::fpfp(fmt, v[i]);
-    if (i + 1 < v.size()) platform::fprintf(fmt, ",");
-  }
-  fmt.close_box();
-}
 
 }  // namespace
 
@@ -48,7 +39,7 @@ bool is_zero(const NatVec& v) { return v.size() == 1 && v[0] == Bot; }
 bool is_one(const NatVec& v) { return v.size() == 1 && v[0] == Top; }
 
 void fprintf(platform::Formatter& fmt, const NatVec& v) {
-  platform::fprintf(fmt, "@[[%a]@]", platform::pr(fprintf_bits, v));
+  platform::fprintf(fmt, "@[[%a]@]", platform::pr(Tovra::Listx::fprintf(Formula::fpfp, ","), v));
 }
 
 std::string to_string(const NatVec& v) {
@@ -122,9 +113,9 @@ Prop gt(const NatVec& a, const NatVec& b) {
 }
 
 Prop eq(const NatVec& a, const NatVec& b) {
-  Prop acc = Top;
-  for (auto [x, y] : slz(a, b)) acc = and_(acc, iff(x, y));
-  return acc;
+  std::vector<Prop> same;
+  for (auto [x, y] : slz(a, b)) same.push_back(iff(x, y));
+  return Formula::conj_list(same);
 }
 
 Prop ge(const NatVec& a, const NatVec& b) {
