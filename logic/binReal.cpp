@@ -27,11 +27,6 @@ void fprintf(platform::Formatter& fmt, const RealVec& x) {
                     platform::pr(BinRat::fprintf, x.b));
 }
 
-std::string to_string(const RealVec& x) {
-  platform::fprintf(platform::str_formatter(), "%a", platform::pr(BinReal::fprintf, x));
-  return platform::flush_str_formatter();
-}
-
 RealVec of_real(const Real::t& r) {
   // Assertion failures keep the source positions the system reports.
   if (r.d != 2) throw platform::Assert_failure("build/binReal", 42);

@@ -35,7 +35,6 @@ const RealVec& one();
 
 // "(%a,%a*sqrt(2))".
 void fprintf(platform::Formatter& fmt, const RealVec& x);
-std::string to_string(const RealVec& x);
 
 // The constant vector of a real whose radicand is 2.
 RealVec of_real(const Real::t& r);

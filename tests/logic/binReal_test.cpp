@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "tests/logic/bin_check.hpp"
 
 namespace {
@@ -254,7 +255,8 @@ TEST(BinRealShape, OfRealWantsRadicandTwoAndPrinter) {
     EXPECT_EQ(e.file(), "build/binReal");
     EXPECT_EQ(e.line(), 42);
   }
-  EXPECT_EQ(BinReal::to_string(BinReal::one()), "(((false,[true]),1),((false,[false]),1)*sqrt(2))");
+  platform::fprintf(platform::str_formatter(), "%a", platform::pr(BinReal::fprintf, BinReal::one()));
+  EXPECT_EQ(platform::flush_str_formatter(), "(((false,[true]),1),((false,[false]),1)*sqrt(2))");
   EncodingState s = State::init(8, 8);
   RealVec r = BinReal::of_binRat(BinRat::of_int(3));
   EXPECT_TRUE(BinRat::is_zero(r.b));
