@@ -63,11 +63,27 @@ void honour_stop() {
   }
 }
 
+// The child's output is read through one buffer; it belongs to the
+// descriptor it was filled from and is dropped when another one is read.
+struct Buffer {
+  int fd = -1;
+  char data[65536];
+  std::size_t pos = 0, len = 0;
+} input;
+
 // One byte from fd; false at the end of input.
 bool read_byte(int fd, char& c) {
-  while (true) {
-    ssize_t r = read(fd, &c, 1);
-    if (r == 1) return true;
+  if (input.fd != fd) {
+    input.fd = fd;
+    input.pos = input.len = 0;
+  }
+  while (input.pos == input.len) {
+    ssize_t r = read(fd, input.data, sizeof input.data);
+    if (r > 0) {
+      input.pos = 0;
+      input.len = static_cast<std::size_t>(r);
+      break;
+    }
     if (r == 0) return false;
     if (errno == EINTR) {
       honour_stop();
@@ -75,6 +91,8 @@ bool read_byte(int fd, char& c) {
     }
     throw platform::Unix_error(errno, "read");
   }
+  c = input.data[input.pos++];
+  return true;
 }
 
 // Words of s separated by runs of blanks, tabs, carriage returns and
@@ -223,6 +241,7 @@ std::string read_line(int fd) {
 }
 
 std::optional<Assignment::t> read_answer(int fd) {
+  input.fd = -1;  // a new answer: nothing buffered belongs to it
   if (read_line(fd) != "sat") return std::nullopt;
   return read_ass(fd);
 }
