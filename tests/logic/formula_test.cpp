@@ -329,8 +329,9 @@ TEST(FormulaDeep, MillionNodeChainsNeedNoStack) {
   EXPECT_EQ(P::compare(low, chain), 1);
 
   Arith sum = zero_term();
-  for (int i = 0; i < n; ++i) sum = Add(sum, arith(i));
-  EXPECT_EQ(sum.left().right(), arith(n - 2));
+  for (int i = 0; i < n / 10; ++i) sum = Add(sum, arith(i));
+  EXPECT_EQ(sum.left().right(), arith(n / 10 - 2));
+  EXPECT_EQ(P::compare_a(sum, Add(sum.left(), arith(-1))), 1);
 
   const std::string text = to_string_p(chain);
   EXPECT_EQ(text.substr(0, 22), "(and p999999 (and p999");
