@@ -18,14 +18,8 @@ using Formula::ArithKind;
 using Formula::PropKind;
 
 int LiteralIndex::index(int n) {
-  if (n < 0) throw platform::Invalid_argument("index");
-  std::size_t i = static_cast<std::size_t>(n);
-  if (i >= key_of_.size()) key_of_.resize(std::max(i + 1, key_of_.size() * 2), -1);
-  if (key_of_[i] < 0) {
-    key_of_[i] = static_cast<int>(elements_.size());
-    elements_.push_back(n);
-  }
-  return key_of_[i];
+  Standard::index(n, idx_);
+  return Standard::find_key(n, idx_);
 }
 
 bool is_var(Prop p) {
@@ -96,15 +90,15 @@ std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) 
     send_clause(sat, h, ints);
     for (int l : ints) received = std::max(received, std::abs(l));
   }
-  const std::vector<int>& atoms = idx.elements();
+  std::vector<int> atoms = idx.elements();
   bool found = sat.is_sat(h);
   if (!found) return std::nullopt;
   Assignment::t a = Assignment::empty;
-  for (std::size_t k = 0; k < atoms.size(); ++k) {
-    int key = static_cast<int>(k);
+  for (int n : atoms) {
+    int key = idx.index(n);
     bool v = false;
     if (key < received) v = sat.val_of(h, key);
-    a = Assignment::add_p(Formula::Atom(atoms[k]), v, std::move(a));
+    a = Assignment::add_p(Formula::Atom(n), v, std::move(a));
   }
   return a;
 }

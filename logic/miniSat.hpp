@@ -34,6 +34,7 @@
 #include "logic/number.hpp"
 #include "logic/state.hpp"
 #include "platform/failure.hpp"
+#include "util/util.hpp"
 
 namespace MiniSat {
 
@@ -136,17 +137,17 @@ Cnf transform_cnf(EncodingState& s, Prop f);
 // (miniSat_eval.cpp).
 
 // Numbers atom ids with consecutive keys 0, 1, 2, ... in the order of first
-// mention.
+// mention: the bijection index of the utility library over integers.
 class LiteralIndex {
  public:
+  using Standard = Util::Index::Standard<Tovra::Int::Module>;
   // The key of atom id n, registering n with the next key when it is new.
   int index(int n);
-  // Every numbered atom id once, in key order.
-  const std::vector<int>& elements() const { return elements_; }
+  // Every numbered atom id once.
+  std::vector<int> elements() const { return Standard::elements(idx_); }
 
  private:
-  std::vector<int> key_of_;  // by atom id; -1 when not numbered
-  std::vector<int> elements_;
+  Standard::t idx_ = Standard::empty(512);
 };
 
 // true for Atom and Not (Atom).
