@@ -66,6 +66,13 @@ class Cnf {
     ends_.push_back(static_cast<std::uint32_t>(lits_.size()));
   }
   void push(std::initializer_list<Prop> c) { push(std::span<const Prop>(c.begin(), c.size())); }
+  // Reverses the order of the clauses (each keeps its literal order).
+  void reverse();
+  // Moves clause i to position k <= i, over the clauses before i that were
+  // not kept; clauses k+1 .. i-1 are then undefined until truncate.
+  void move_clause(std::size_t i, std::size_t k);
+  // Keeps the first n clauses.
+  void truncate(std::size_t n);
   void clear() {
     lits_.clear();
     ends_.clear();

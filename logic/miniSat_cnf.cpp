@@ -27,6 +27,35 @@ std::vector<std::vector<Prop>> Cnf::to_lists() const {
   return out;
 }
 
+void Cnf::reverse() {
+  std::reverse(lits_.begin(), lits_.end());
+  // The clauses now stand in reverse order, each with its literals reversed.
+  std::size_t n = ends_.size();
+  std::vector<std::uint32_t> lengths(n);
+  for (std::size_t i = 0; i < n; ++i) lengths[i] = ends_[i] - (i == 0 ? 0 : ends_[i - 1]);
+  std::uint32_t pos = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t len = lengths[n - 1 - i];
+    std::reverse(lits_.begin() + pos, lits_.begin() + pos + len);
+    pos += len;
+    ends_[i] = pos;
+  }
+}
+
+void Cnf::move_clause(std::size_t i, std::size_t k) {
+  if (i == k) return;
+  std::uint32_t from = i == 0 ? 0 : ends_[i - 1];
+  std::uint32_t to = k == 0 ? 0 : ends_[k - 1];
+  std::uint32_t len = ends_[i] - from;
+  std::copy(lits_.begin() + from, lits_.begin() + from + len, lits_.begin() + to);
+  ends_[k] = to + len;
+}
+
+void Cnf::truncate(std::size_t n) {
+  ends_.resize(n);
+  lits_.resize(n == 0 ? 0 : ends_.back());
+}
+
 Polarity alt(Polarity p) {
   switch (p) {
     case Polarity::Pos: return Polarity::Neg;
@@ -152,15 +181,17 @@ class ReverseCnf {
   Negations& negations() { return neg_; }
 
   // The list in its final order, duplicates removed (first occurrence kept):
-  // an open-addressing set of clause positions in the output.
-  Cnf finish() const {
-    Cnf out;
+  // reversed and compacted in place, with an open-addressing set of the
+  // clauses kept so far.
+  Cnf finish() {
+    rev_.reverse();
     std::size_t cap = 1024;
     while (cap < 2 * rev_.size()) cap *= 2;
-    std::vector<std::uint32_t> slots(cap, 0);  // output position + 1; 0 empty
+    std::vector<std::uint32_t> slots(cap, 0);  // kept position + 1; 0 empty
     std::vector<std::uint64_t> hashes;
     hashes.reserve(rev_.size());
-    for (std::size_t i = rev_.size(); i-- > 0;) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rev_.size(); ++i) {
       std::span<const Prop> c = rev_.clause(i);
       std::uint64_t h = clause_hash(c);
       std::size_t j = static_cast<std::size_t>(h) & (cap - 1);
@@ -168,7 +199,7 @@ class ReverseCnf {
       while (slots[j] != 0) {
         std::uint32_t k = slots[j] - 1;
         if (hashes[k] == h) {
-          std::span<const Prop> d = out.clause(k);
+          std::span<const Prop> d = rev_.clause(k);
           if (std::equal(c.begin(), c.end(), d.begin(), d.end())) {
             seen = true;
             break;
@@ -177,11 +208,12 @@ class ReverseCnf {
         j = (j + 1) & (cap - 1);
       }
       if (seen) continue;
-      out.push(c);
+      rev_.move_clause(i, kept);
       hashes.push_back(h);
-      slots[j] = static_cast<std::uint32_t>(out.size());
+      slots[j] = static_cast<std::uint32_t>(++kept);
     }
-    return out;
+    rev_.truncate(kept);
+    return std::move(rev_);
   }
 
  private:
