@@ -14,8 +14,9 @@
 //
 // A Table is a handle: copying the C++ object shares the table (as every
 // holder of a platform table sees the same one); `copy` makes an
-// independent table. Bindings live in a deque in insertion order (stable
-// while a callback of `fold`/`iter` adds more), and an open-addressing index
+// independent table. Bindings live in insertion order in segments that never
+// move (stable while a callback of `fold`/`iter` adds more), and an
+// open-addressing index
 // maps each key to its newest binding, so `find`, `mem`, `add`, `replace`
 // and `remove` take expected constant time.
 //
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +52,71 @@ inline std::size_t mix(std::size_t h) {
   x ^= x >> 33;
   return static_cast<std::size_t>(x);
 }
+
+// A growable array whose elements never move: segment s holds 16 << s
+// elements, so indexing is a shift and two loads, and a push_back while a
+// caller holds a reference to an element (a callback of `iter` adding to
+// its table) keeps that reference valid.
+template <class E>
+class Segments {
+ public:
+  Segments() = default;
+  Segments(const Segments& o) : size_(o.size_) {
+    segs_.reserve(o.segs_.size());
+    for (std::size_t s = 0; s < o.segs_.size(); ++s) {
+      segs_.emplace_back();
+      segs_.back().reserve(std::size_t{16} << s);
+      segs_.back().insert(segs_.back().end(), o.segs_[s].begin(), o.segs_[s].end());
+    }
+  }
+  Segments& operator=(const Segments& o) {
+    Segments c(o);
+    swap(c);
+    return *this;
+  }
+  Segments(Segments&&) noexcept = default;
+  Segments& operator=(Segments&&) noexcept = default;
+
+  E& operator[](std::size_t i) {
+    std::size_t s, o;
+    locate(i, s, o);
+    return segs_[s][o];
+  }
+  const E& operator[](std::size_t i) const {
+    std::size_t s, o;
+    locate(i, s, o);
+    return segs_[s][o];
+  }
+  void push_back(E&& e) {
+    std::size_t s, o;
+    locate(size_, s, o);
+    if (s == segs_.size()) {
+      segs_.emplace_back();
+      segs_.back().reserve(std::size_t{16} << s);
+    }
+    segs_[s].push_back(std::move(e));
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  void clear() {
+    segs_.clear();
+    size_ = 0;
+  }
+  void swap(Segments& o) noexcept {
+    segs_.swap(o.segs_);
+    std::swap(size_, o.size_);
+  }
+
+ private:
+  static void locate(std::size_t i, std::size_t& s, std::size_t& o) {
+    std::size_t j = i + 16;
+    unsigned b = 63u - static_cast<unsigned>(__builtin_clzll(static_cast<unsigned long long>(j)));
+    s = b - 4;
+    o = j - (std::size_t{1} << b);
+  }
+  std::vector<std::vector<E>> segs_;
+  std::size_t size_ = 0;
+};
 }  // namespace detail
 
 template <class K, class V, class Hash = StructuralHash<K>, class Eq = StructuralEqual>
@@ -59,13 +124,19 @@ class Table {
   struct Entry {
     K key;
     V value;
-    std::size_t hash;
     int64_t older;  // the binding this one hides, or -1
     bool alive;
   };
+  // A key's newest binding (entry index + 1; 0 for an empty slot) with the
+  // low bits of the key's hash, so that probing and growing rarely touch
+  // the entries.
+  struct Slot {
+    uint32_t idx;
+    uint32_t hash;
+  };
   struct Impl {
-    std::deque<Entry> entries;
-    std::vector<uint32_t> slots;  // entry index + 1 of a key's newest binding; 0 empty
+    detail::Segments<Entry> entries;
+    std::vector<Slot> slots;
     std::size_t used = 0;         // occupied slots (distinct keys)
     std::size_t alive = 0;        // bindings, hidden ones included
     int iterating = 0;
@@ -85,11 +156,11 @@ class Table {
     std::size_t s = lookup(k, h);
     Impl& m = *p_;
     int64_t older = -1;
-    if (m.slots[s] != 0) older = static_cast<int64_t>(m.slots[s] - 1);
-    m.entries.push_back(Entry{k, v, h, older, true});
+    if (m.slots[s].idx != 0) older = static_cast<int64_t>(m.slots[s].idx - 1);
+    m.entries.push_back(Entry{k, v, older, true});
     ++m.alive;
-    if (m.slots[s] == 0) ++m.used;
-    m.slots[s] = static_cast<uint32_t>(m.entries.size());
+    if (m.slots[s].idx == 0) ++m.used;
+    m.slots[s] = Slot{static_cast<uint32_t>(m.entries.size()), static_cast<uint32_t>(h)};
     if (m.used * 2 > m.slots.size()) grow(m.slots.size() * 2);
   }
   // Overwrites the newest binding of k where it stands (and stores k); adds
@@ -97,11 +168,11 @@ class Table {
   void replace(const K& k, const V& v) {
     std::size_t h = hash_of(k);
     std::size_t s = lookup(k, h);
-    if (p_->slots[s] == 0) {
+    if (p_->slots[s].idx == 0) {
       add(k, v);
       return;
     }
-    Entry& e = p_->entries[p_->slots[s] - 1];
+    Entry& e = p_->entries[p_->slots[s].idx - 1];
     e.key = k;
     e.value = v;
   }
@@ -110,12 +181,12 @@ class Table {
     std::size_t h = hash_of(k);
     std::size_t s = lookup(k, h);
     Impl& m = *p_;
-    if (m.slots[s] == 0) return;
-    Entry& e = m.entries[m.slots[s] - 1];
+    if (m.slots[s].idx == 0) return;
+    Entry& e = m.entries[m.slots[s].idx - 1];
     e.alive = false;
     --m.alive;
     if (e.older >= 0) {
-      m.slots[s] = static_cast<uint32_t>(e.older + 1);
+      m.slots[s].idx = static_cast<uint32_t>(e.older + 1);
     } else {
       erase_slot(s);
       --m.used;
@@ -132,8 +203,8 @@ class Table {
   const V* find_opt(const K& k) const {
     std::size_t h = hash_of(k);
     std::size_t s = lookup(k, h);
-    if (p_->slots[s] == 0) return nullptr;
-    return &p_->entries[p_->slots[s] - 1].value;
+    if (p_->slots[s].idx == 0) return nullptr;
+    return &p_->entries[p_->slots[s].idx - 1].value;
   }
   V* find_mut(const K& k) {
     return const_cast<V*>(static_cast<const Table*>(this)->find_opt(k));
@@ -141,7 +212,7 @@ class Table {
   std::vector<V> find_all(const K& k) const {
     std::vector<V> r;
     std::size_t s = lookup(k, hash_of(k));
-    int64_t i = static_cast<int64_t>(p_->slots[s]) - 1;
+    int64_t i = static_cast<int64_t>(p_->slots[s].idx) - 1;
     while (i >= 0) {
       const Entry& e = p_->entries[static_cast<std::size_t>(i)];
       r.push_back(e.value);
@@ -149,12 +220,12 @@ class Table {
     }
     return r;
   }
-  bool mem(const K& k) const { return p_->slots[lookup(k, hash_of(k))] != 0; }
+  bool mem(const K& k) const { return p_->slots[lookup(k, hash_of(k))].idx != 0; }
   int length() const { return static_cast<int>(p_->alive); }
   void clear() {
     Impl& m = *p_;
     m.entries.clear();
-    std::fill(m.slots.begin(), m.slots.end(), 0u);
+    std::fill(m.slots.begin(), m.slots.end(), Slot{0, 0});
     m.used = 0;
     m.alive = 0;
   }
@@ -215,24 +286,24 @@ class Table {
   std::size_t lookup(const K& k, std::size_t h) const {
     const Impl& m = *p_;
     std::size_t mask = m.slots.size() - 1;
+    const uint32_t h32 = static_cast<uint32_t>(h);
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
-      uint32_t x = m.slots[s];
-      if (x == 0) return s;
-      const Entry& e = m.entries[x - 1];
-      if (e.hash == h && m.equal(e.key, k)) return s;
+      const Slot& x = m.slots[s];
+      if (x.idx == 0) return s;
+      if (x.hash == h32 && m.equal(m.entries[x.idx - 1].key, k)) return s;
     }
   }
   void erase_slot(std::size_t s) {
     Impl& m = *p_;
     std::size_t mask = m.slots.size() - 1;
-    m.slots[s] = 0;
+    m.slots[s] = Slot{0, 0};
     // Backward-shift the following cluster so that every key stays reachable.
-    for (std::size_t j = (s + 1) & mask; m.slots[j] != 0; j = (j + 1) & mask) {
-      std::size_t home = m.entries[m.slots[j] - 1].hash & mask;
+    for (std::size_t j = (s + 1) & mask; m.slots[j].idx != 0; j = (j + 1) & mask) {
+      std::size_t home = m.slots[j].hash & mask;
       bool between = (s <= j) ? (s < home && home <= j) : (s < home || home <= j);
       if (!between) {
         m.slots[s] = m.slots[j];
-        m.slots[j] = 0;
+        m.slots[j] = Slot{0, 0};
         s = j;
       }
     }
@@ -245,14 +316,14 @@ class Table {
   void grow(std::size_t cap) {
     Impl& m = *p_;
     if (cap <= m.slots.size()) return;
-    std::vector<uint32_t> old;
+    std::vector<Slot> old;
     old.swap(m.slots);
-    m.slots.assign(cap, 0u);
+    m.slots.assign(cap, Slot{0, 0});
     std::size_t mask = cap - 1;
-    for (uint32_t x : old) {
-      if (x == 0) continue;
-      std::size_t s = m.entries[x - 1].hash & mask;
-      while (m.slots[s] != 0) s = (s + 1) & mask;
+    for (const Slot& x : old) {
+      if (x.idx == 0) continue;
+      std::size_t s = x.hash & mask;
+      while (m.slots[s].idx != 0) s = (s + 1) & mask;
       m.slots[s] = x;
     }
   }
@@ -260,16 +331,18 @@ class Table {
   void compact() {
     Impl& m = *p_;
     std::vector<int64_t> renumber(m.entries.size(), -1);
-    std::deque<Entry> live;
+    detail::Segments<Entry> live;
     for (std::size_t i = 0; i < m.entries.size(); ++i) {
       if (!m.entries[i].alive) continue;
       renumber[i] = static_cast<int64_t>(live.size());
       live.push_back(std::move(m.entries[i]));
     }
-    for (Entry& e : live)
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      Entry& e = live[i];
       if (e.older >= 0) e.older = renumber[static_cast<std::size_t>(e.older)];
-    for (uint32_t& x : m.slots)
-      if (x != 0) x = static_cast<uint32_t>(renumber[x - 1] + 1);
+    }
+    for (Slot& x : m.slots)
+      if (x.idx != 0) x.idx = static_cast<uint32_t>(renumber[x.idx - 1] + 1);
     m.entries.swap(live);
   }
 

@@ -89,12 +89,13 @@ TEST(HashtblPlatform, ManyKeysCollisionsAndRemovals) {
   const int n = 20000;
   for (int i = 0; i < n; ++i) h.add(i * 1024, i);
   for (int i = 0; i < 300; ++i) clash.add(i, i);
-  for (int i = 0; i < n; i += 2) h.remove(i * 1024);
+  for (int i = 0; i < n; ++i)
+    if (i % 4 != 3) h.remove(i * 1024);  // enough dead bindings to compact
   for (int i = 0; i < 300; i += 3) clash.remove(i);
-  EXPECT_EQ(h.length(), n / 2);
+  EXPECT_EQ(h.length(), n / 4);
   for (int i = 0; i < n; ++i) {
-    ASSERT_EQ(h.mem(i * 1024), i % 2 == 1) << i;
-    if (i % 2 == 1) {
+    ASSERT_EQ(h.mem(i * 1024), i % 4 == 3) << i;
+    if (i % 4 == 3) {
       ASSERT_EQ(h.find(i * 1024), i);
     }
   }
@@ -102,7 +103,14 @@ TEST(HashtblPlatform, ManyKeysCollisionsAndRemovals) {
   // Order of the survivors is still the insertion order after compaction.
   V order;
   h.iter([&order](int, int v) { order.push_back(v); });
-  for (std::size_t j = 0; j < order.size(); ++j) ASSERT_EQ(order[j], static_cast<int>(2 * j + 1));
+  for (std::size_t j = 0; j < order.size(); ++j) ASSERT_EQ(order[j], static_cast<int>(4 * j + 3));
+  // Hidden bindings survive compaction and are uncovered in turn.
+  h.add(3 * 1024, -1);
+  for (int i = 0; i < n; ++i)
+    if (i % 4 == 3 && i != 3) h.remove(i * 1024);
+  h.remove(3 * 1024);
+  EXPECT_EQ(h.find(3 * 1024), 3);
+  EXPECT_EQ(h.length(), 1);
 }
 
 TEST(HashtblPlatform, CallbacksMayAddWhileIterating) {
