@@ -66,7 +66,7 @@ class Arena {
   static constexpr std::uint32_t kChunk = 1u << kShift;
 
   Node* push() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique<Node[]>(kChunk));
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kChunk));
     Node* n = &chunks_[size_ >> kShift][size_ & (kChunk - 1)];
     ++size_;
     return n;
