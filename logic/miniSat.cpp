@@ -7,6 +7,7 @@
 // unconstrained, and reads false (the solver is never asked about variables
 // it has not received).
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -17,54 +18,77 @@ namespace MiniSat {
 using Formula::ArithKind;
 using Formula::PropKind;
 
-int LiteralIndex::index(int n) {
-  Standard::index(n, idx_);
-  return Standard::find_key(n, idx_);
-}
-
 bool is_var(Prop p) {
   if (p.kind() == PropKind::Atom) return true;
   return p.kind() == PropKind::Not && p.arg().kind() == PropKind::Atom;
 }
 
-int lit2int(LiteralIndex& idx, Prop l) {
+namespace {
+
+// lit2int without exceptions: the literal integer, or 0 for a literal that
+// is false in every model, or `kTrue` for one that is true in every model.
+constexpr int kTrue = INT32_MIN;
+
+int literal(LiteralIndex& idx, Prop l) {
   bool negative = false;
-  // Not (Not l') is l': strip negations in pairs.
+  // Not (Not l') is l': negations cancel in pairs.
   while (true) {
     switch (l.kind()) {
       case PropKind::Atom: {
         int k = idx.index(l.atom_id()) + 1;
         return negative ? -k : k;
       }
-      case PropKind::Top:
-        if (negative) throw Literal_superfluent();
-        throw Disjunct_superfluent();
-      case PropKind::Bot:
-        if (negative) throw Disjunct_superfluent();
-        throw Literal_superfluent();
+      case PropKind::Top: return negative ? 0 : kTrue;
+      case PropKind::Bot: return negative ? kTrue : 0;
       case PropKind::Not:
         negative = !negative;
         l = l.arg();
         continue;
-      default:
-        throw platform::Match_failure("PLog.lit2int", 0);
+      default: throw platform::Match_failure("PLog.lit2int", 0);
     }
   }
 }
 
-std::vector<int> to_dimacs(LiteralIndex& idx, std::span<const Prop> c) {
-  std::vector<int> ints;
-  ints.reserve(c.size());
+// to_dimacs into a buffer used for every clause.
+void dimacs(LiteralIndex& idx, std::span<const Prop> c, std::vector<int>& ints) {
+  ints.clear();
   for (Prop l : c) {
-    try {
-      ints.push_back(lit2int(idx, l));
-    } catch (const Literal_superfluent&) {
-    } catch (const Disjunct_superfluent&) {
-      return {0};
+    int v = literal(idx, l);
+    if (v == 0) continue;
+    if (v == kTrue) {
+      ints.assign(1, 0);
+      return;
     }
+    ints.push_back(v);
   }
   // Each integer was put in front of those collected before it.
   std::reverse(ints.begin(), ints.end());
+}
+
+}  // namespace
+
+int LiteralIndex::index(int n) {
+  if (n >= 0 && static_cast<std::size_t>(n) < keys_.size() && keys_[n] >= 0) return keys_[n];
+  Standard::index(n, idx_);
+  int k = Standard::find_key(n, idx_);
+  if (n >= 0) {
+    if (static_cast<std::size_t>(n) >= keys_.size())
+      keys_.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, 2 * keys_.size()), -1);
+    keys_[n] = k;
+  }
+  return k;
+}
+
+int lit2int(LiteralIndex& idx, Prop l) {
+  int v = literal(idx, l);
+  if (v == 0) throw Literal_superfluent();
+  if (v == kTrue) throw Disjunct_superfluent();
+  return v;
+}
+
+std::vector<int> to_dimacs(LiteralIndex& idx, std::span<const Prop> c) {
+  std::vector<int> ints;
+  dimacs(idx, c, ints);
   return ints;
 }
 
@@ -85,8 +109,9 @@ std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) 
   // The number of variables the solver has received: one past the largest
   // variable of a clause sent.
   int received = 0;
+  std::vector<int> ints;
   for (std::size_t i = 0; i < cnf.size(); ++i) {
-    std::vector<int> ints = to_dimacs(idx, cnf.clause(i));
+    dimacs(idx, cnf.clause(i), ints);
     send_clause(sat, h, ints);
     for (int l : ints) received = std::max(received, std::abs(l));
   }

@@ -155,6 +155,7 @@ class LiteralIndex {
 
  private:
   Standard::t idx_ = Standard::empty(512);
+  std::vector<int> keys_;  // the keys of the atom ids met, by id; -1 none
 };
 
 // true for Atom and Not (Atom).
