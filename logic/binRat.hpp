@@ -27,7 +27,7 @@ using Formula::Prop;
 
 struct RatVec {
   IntVec num;
-  Integer::t den;
+  Integer::t den = 1;
 };
 
 // (IntVec zero, 1) and (IntVec one, 1).
