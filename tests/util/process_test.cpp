@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +96,60 @@ TEST(RunParallel, FailedOrSilentChildGivesNone) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(r, (std::vector<std::optional<int>>{std::nullopt, std::nullopt, 42}));
   EXPECT_NE(err.find("failure `Failure(\"boom\")' in subprocess "), std::string::npos) << err;
+  EXPECT_TRUE(no_children());
+}
+
+// The open descriptors of this process.
+std::vector<int> fd_list() {
+  std::vector<int> out;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') out.push_back(std::atoi(e->d_name));
+  closedir(d);
+  return out;
+}
+
+// In a child: the write end of its report pipe, the one writable pipe that
+// was not open before the runner was called.
+int report_fd(const std::vector<int>& before) {
+  for (int fd : fd_list()) {
+    if (std::find(before.begin(), before.end(), fd) != before.end()) continue;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) return fd;
+  }
+  return -1;
+}
+
+// A child whose report is cut short or damaged gives no result; the other
+// children's results are unaffected.
+TEST(RunParallel, TruncatedOrDamagedReportGivesNone) {
+  std::vector<int> before = fd_list();
+  auto writes = [&before](std::string bytes) {
+    return Fn([bytes, &before](const int&) -> int {
+      int fd = report_fd(before);
+      if (fd >= 0 && ::write(fd, bytes.data(), bytes.size()) < 0) _exit(1);
+      _exit(0);
+    });
+  };
+  // A valid report written by hand, to show that the pipe is the one read.
+  platform::Writer w;
+  w.i64(getpid());
+  w.boolean(true);
+  w.bytes(platform::encode<int>(41));
+  w.f64(0.0);
+  std::string good = platform::frame(w.data());
+  std::vector<Fn> fs = {
+      writes(good.substr(0, 10)),                     // cut in the payload
+      writes(good.substr(0, good.size() - 1)),        // cut in the checksum
+      writes("JUNKJUNKJUNKJUNKJUNKJUNK"),             // no frame at all
+      writes(platform::frame("\x01")),               // a frame, but no valid report
+      writes(good),                                   // the control
+      [](const int& x) { return x + 1; },
+  };
+  EXPECT_EQ(run_parallel(fs, 1), (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt,
+                                                                   std::nullopt, 41, 2}));
   EXPECT_TRUE(no_children());
 }
 
