@@ -25,7 +25,8 @@
 // an immutable tree of nodes (a value, a primitive state step, or a bind of a
 // computation and a continuation) and runs it with a loop and an explicit
 // stack of pending continuations, so a fold that nests 100 000 binds to the
-// left neither overflows the stack when it runs nor when it is destroyed.
+// left does not overflow the stack when it runs; nodes are destroyed by a loop
+// too (`destroy_flat`), whatever chain of binds and continuations holds them.
 // The accumulations of map, filter and replicate prepend to a shared
 // immutable list and reverse once at the end, so they stay linear. The state
 // transformer delays every step into the inner monad's bind, so over a state
@@ -42,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -117,6 +119,38 @@ template <class T>
 struct element_of<std::optional<T>> {
   using type = T;
 };
+
+// Destruction without recursion. Computations are trees of shared nodes whose
+// continuations may hold further computations, so a long chain would be
+// destroyed by a chain of nested destructors. A node that dies while another
+// node's destruction is running hands its parts to the outermost destruction
+// instead, which destroys them one after the other in a loop.
+struct Doomed {
+  virtual ~Doomed() = default;
+};
+template <class T>
+struct DoomedParts final : Doomed {
+  explicit DoomedParts(T&& p) : parts(std::move(p)) {}
+  T parts;
+};
+inline thread_local std::vector<std::unique_ptr<Doomed>>* doomed = nullptr;
+
+template <class T>
+void destroy_flat(T&& parts) {
+  if (doomed) {
+    doomed->push_back(std::make_unique<DoomedParts<T>>(std::move(parts)));
+    return;
+  }
+  std::vector<std::unique_ptr<Doomed>> queue;
+  doomed = &queue;
+  { T local(std::move(parts)); }
+  while (!queue.empty()) {
+    std::unique_ptr<Doomed> d = std::move(queue.back());
+    queue.pop_back();
+    d.reset();
+  }
+  doomed = nullptr;
+}
 
 }  // namespace detail
 
@@ -529,14 +563,7 @@ struct StateNode {
   std::function<StatePtr<S>(const std::any&)> k;     // bind
 
   explicit StateNode(Kind k_) : kind(k_) {}
-  ~StateNode() {
-    // Left-nested binds chain through m: unlink them with a loop.
-    StatePtr<S> next = std::move(m);
-    while (next && next.use_count() == 1) {
-      StatePtr<S> inner = std::move(const_cast<StateNode&>(*next).m);
-      next = std::move(inner);
-    }
-  }
+  ~StateNode() { destroy_flat(std::make_tuple(std::move(value), std::move(step_fn), std::move(m), std::move(k))); }
 };
 
 // Runs a computation from s: a loop over the tree with a stack of pending
@@ -707,17 +734,11 @@ class StateT;
 namespace statet_detail {
 
 // The nodes of state-transformer computations: a step (a function of the
-// state) or a bind. A bind keeps the computation it runs first in `m`, so a
-// left-nested chain is unlinked by a loop when it dies.
+// state) or a bind, which keeps the computation it runs first in `m`. Their
+// parts are destroyed flat, as those of the state monad's nodes.
 struct StateTBase {
   std::shared_ptr<const StateTBase> m;
-  virtual ~StateTBase() {
-    std::shared_ptr<const StateTBase> next = std::move(m);
-    while (next && next.use_count() == 1) {
-      std::shared_ptr<const StateTBase> inner = std::move(const_cast<StateTBase&>(*next).m);
-      next = std::move(inner);
-    }
-  }
+  virtual ~StateTBase() { detail::destroy_flat(std::make_tuple(std::move(m))); }
 };
 
 template <class S, class M, class A>
@@ -730,6 +751,7 @@ template <class S, class M, class A>
 struct StateTStep final : StateTNode<S, M, A> {
   using Inner = typename StateTNode<S, M, A>::Inner;
   explicit StateTStep(std::function<Inner(S)> f_) : f(std::move(f_)) {}
+  ~StateTStep() override { detail::destroy_flat(std::make_tuple(std::move(f))); }
   Inner run(S s) const override { return f(std::move(s)); }
   std::function<Inner(S)> f;
 };
@@ -740,6 +762,7 @@ template <class S, class M, class A, class B>
 struct StateTBind final : StateTNode<S, M, B> {
   using Inner = typename StateTNode<S, M, B>::Inner;
   std::function<StateT<S, M, B>(const A&)> k;
+  ~StateTBind() override { detail::destroy_flat(std::make_tuple(std::move(k))); }
   Inner run(S s) const override {
     std::shared_ptr<const StateTNode<S, M, A>> first =
         std::static_pointer_cast<const StateTNode<S, M, A>>(this->m);

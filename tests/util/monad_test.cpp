@@ -362,6 +362,15 @@ TEST(Monad, DeepFoldsStayFlat) {
   auto count = T::foldl([](int a, int) { return T::then(T::liftm(S::update([](long s) { return s + 1; })), T::return_(a + 1)); },
                         0, ones);
   EXPECT_EQ(S::eval(0, T::run(0, count)), std::make_pair(100000, 100000L));
+  // A chain nested to the right, through the continuations.
+  {
+    auto chain = S::return_(0);
+    for (int i = 0; i < 200000; ++i) chain = S::then(S::update([](long s) { return s + 1; }), chain);
+    EXPECT_EQ(S::execute(0, chain), 200000L);
+    auto tchain = T::return_(0);
+    for (int i = 0; i < 200000; ++i) tchain = T::then(T::update([](int s) { return s + 1; }), tchain);
+    EXPECT_EQ(S::run(0, T::execute(0, tchain)), 200000);
+  }  // both are destroyed here
 }
 
 }  // namespace
