@@ -97,3 +97,45 @@ TEST(MonadState, RunEvalExecute) {
   Monad::modify(t, State::incr_id);
   EXPECT_EQ(t.next_id, 4);
 }
+
+TEST(MonadState, StateOperationsByReference) {
+  EncodingState s = State::init(1, 1);
+  // modify yields the new state.
+  EXPECT_EQ(Monad::modify(s, State::incr_id).next_id, 1);
+  EXPECT_EQ(s.next_id, 1);
+  // adopt: the function gives (value, new state).
+  const int v = Monad::adopt(s, [](const EncodingState& t) { return std::make_pair(t.next_id * 7, State::incr_id(t)); });
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(s.next_id, 2);
+  // map_state: the computation sees the transformed state.
+  EXPECT_EQ(Monad::map_state(s, Monad::fresh_id, State::incr_id), 3);
+  EXPECT_EQ(s.next_id, 4);
+  // with_state: the function applies to the computation's final state.
+  EXPECT_EQ(Monad::with_state(s, State::incr_id, Monad::fresh_id), 4);
+  EXPECT_EQ(s.next_id, 6);
+}
+
+TEST(MonadState, GenericCombinatorsOverTheEncodingState) {
+  using M = Monad::M;
+  // fresh atoms for every bit that is not constant, through a monadic map:
+  // the atoms are numbered in list order.
+  const std::vector<Prop> bits = {Top, Or(Atom(50), Atom(51)), Bot, Atom(52)};
+  const auto named = M::map(
+      [](Prop p) { return Monad::action([p](EncodingState& st) { return Monad::use_fresh_bit(st, p); }); }, bits);
+  EncodingState s = State::init(1, 1);
+  Monad::fresh_id(s);
+  const std::vector<Prop> out = Monad::perform(s, named);
+  EXPECT_EQ(out, (std::vector<Prop>{Top, Atom(1), Bot, Atom(2)}));
+  EXPECT_EQ(s.next_id, 3);
+  EXPECT_EQ(s.side_constraints(),
+            (std::vector<Prop>{Iff(Atom(1), Or(Atom(50), Atom(51))), Iff(Atom(2), Atom(52))}));
+  // A computation is a value: running it again from another state repeats
+  // its effects there.
+  EncodingState t = State::init(1, 1);
+  EXPECT_EQ(Monad::perform(t, named), (std::vector<Prop>{Top, Atom(0), Bot, Atom(1)}));
+  // Actions without a value yield unit; bind sequences them.
+  const auto both = M::then(Monad::action([](EncodingState& st) { Monad::add_side_constraint(st, Atom(9)); }),
+                            Monad::action(Monad::get_side_constraint));
+  EncodingState u = State::init(1, 1);
+  EXPECT_EQ(Monad::perform(u, both), Atom(9));
+}
