@@ -35,6 +35,7 @@
 #include "util/argx.hpp"
 #include "util/lazyList.hpp"
 #include "util/monad.hpp"
+#include "util/graph.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
@@ -74,6 +75,7 @@ namespace Bool = Tovra::Bool;
 namespace Charx = Tovra::Charx;
 namespace Either = Tovra::Either;
 namespace Filenamex = Tovra::Filenamex;
+namespace Graph = Tovra::Graph;
 namespace Hashtblx = Tovra::Hashtblx;
 namespace Index = Tovra::Index;
 namespace Int = Tovra::Int;
