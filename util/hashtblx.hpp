@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -400,13 +401,80 @@ template <class K, class V, class H, class E>
 int length(const Table<K, V, H, E>& h) {
   return h.length();
 }
-// The structural hash of a value, as a non-negative int.
+namespace detail {
+// The platform's structural hash (MurmurHash3 mixing on 32-bit words, seed
+// 0) for the values whose layout is fixed: immediate integers (also bools
+// and chars), strings, and pairs of those (a block of two fields).
+inline uint32_t rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
+inline uint32_t mix32(uint32_t h, uint32_t d) {
+  d *= 0xcc9e2d51u;
+  d = rotl32(d, 15);
+  d *= 0x1b873593u;
+  h ^= d;
+  h = rotl32(h, 13);
+  return h * 5 + 0xe6546b64u;
+}
+inline uint32_t final32(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35u;
+  h ^= h >> 16;
+  return h;
+}
+inline uint32_t mix_int(uint32_t h, int64_t n) {
+  uint64_t x = static_cast<uint64_t>(n) * 2 + 1;
+  uint64_t w = (x >> 32) ^ static_cast<uint64_t>(static_cast<int64_t>(x) >> 63) ^ x;
+  return mix32(h, static_cast<uint32_t>(w));
+}
+inline uint32_t mix_string(uint32_t h, const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t len = s.size(), i = 0;
+  for (; i + 4 <= len; i += 4)
+    h = mix32(h, static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 |
+                     static_cast<uint32_t>(p[i + 2]) << 16 | static_cast<uint32_t>(p[i + 3]) << 24);
+  if (len & 3) {
+    uint32_t w = 0;
+    for (std::size_t k = len & 3; k-- > 0;) w = (w << 8) | p[i + k];
+    h = mix32(h, w);
+  }
+  return h ^ static_cast<uint32_t>(len);
+}
+template <class T>
+constexpr bool platform_scalar = std::is_integral_v<T> || std::is_same_v<T, std::string>;
+template <class T>
+uint32_t mix_scalar(uint32_t h, const T& x) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return mix_string(h, x);
+  else
+    return mix_int(h, static_cast<int64_t>(x));
+}
+}  // namespace detail
+
+// The platform's generic hash, as a non-negative int: exactly the platform's
+// value for integers, strings and pairs of them; any other value gets a
+// structural hash of this implementation (equal values hash equal).
 template <class T>
 int hash(const T& x) {
-  return static_cast<int>(detail::mix(structural_hash(x)) & 0x3FFFFFFF);
+  if constexpr (detail::platform_scalar<T>) {
+    return static_cast<int>(detail::final32(detail::mix_scalar(0, x)) & 0x3FFFFFFFu);
+  } else if constexpr (requires { x.first; x.second; }) {
+    using A = std::decay_t<decltype(x.first)>;
+    using B = std::decay_t<decltype(x.second)>;
+    if constexpr (detail::platform_scalar<A> && detail::platform_scalar<B>) {
+      uint32_t h = detail::mix32(0, 2u << 10);  // header of a block of two fields, tag 0
+      h = detail::mix_scalar(h, x.first);
+      h = detail::mix_scalar(h, x.second);
+      return static_cast<int>(detail::final32(h) & 0x3FFFFFFFu);
+    } else {
+      return static_cast<int>(detail::mix(structural_hash(x)) & 0x3FFFFFFF);
+    }
+  } else {
+    return static_cast<int>(detail::mix(structural_hash(x)) & 0x3FFFFFFF);
+  }
 }
-// The structural hash; this implementation walks the whole value, so the
-// limits on meaningful and total items have no effect.
+// The generic hash; the limits on meaningful and total items have no effect
+// on the values hashed here.
 template <class T>
 int hash_param(int /*meaningful*/, int /*total*/, const T& x) {
   return hash(x);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/failure.hpp"
+#include "util/hashtblx.hpp"
 
 namespace Tovra::Stringx {
 
@@ -189,36 +190,8 @@ int compare(const std::string& a, const std::string& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The platform's structural hash of a string (MurmurHash3 mixing, seed 0).
-int hash(const std::string& s) {
-  auto rotl = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
-  auto mix = [&rotl](uint32_t h, uint32_t d) {
-    d *= 0xcc9e2d51u;
-    d = rotl(d, 15);
-    d *= 0x1b873593u;
-    h ^= d;
-    h = rotl(h, 13);
-    return h * 5 + 0xe6546b64u;
-  };
-  uint32_t h = 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t len = s.size(), i = 0;
-  for (; i + 4 <= len; i += 4)
-    h = mix(h, static_cast<uint32_t>(p[i]) | static_cast<uint32_t>(p[i + 1]) << 8 |
-                   static_cast<uint32_t>(p[i + 2]) << 16 | static_cast<uint32_t>(p[i + 3]) << 24);
-  if (len & 3) {
-    uint32_t w = 0;
-    for (std::size_t k = len & 3; k-- > 0;) w = (w << 8) | p[i + k];
-    h = mix(h, w);
-  }
-  h ^= static_cast<uint32_t>(len);
-  h ^= h >> 16;
-  h *= 0x85ebca6bu;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35u;
-  h ^= h >> 16;
-  return static_cast<int>(h & 0x3FFFFFFFu);
-}
+// The platform's structural hash of a string.
+int hash(const std::string& s) { return Hashtblx::hash(s); }
 
 // ---------------------------------------------------------------------------
 // Splitting and replacing.

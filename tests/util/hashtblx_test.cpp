@@ -223,3 +223,17 @@ TEST(HashtblMake, PrintsOneBindingPerLine) {
   EXPECT_EQ(T::to_string(T::create(1)), "");
   EXPECT_EQ(T::to_string(T::of_list({{2, "b"}, {1, "a"}})), "2 -> b\n1 -> a");
 }
+
+TEST(HashtblPlatform, GenericHashMatchesThePlatformValues) {
+  EXPECT_EQ(H::hash(0), 129913994);
+  EXPECT_EQ(H::hash(1), 883721435);
+  EXPECT_EQ(H::hash(42), 395478795);
+  EXPECT_EQ(H::hash(std::string("")), 0);
+  EXPECT_EQ(H::hash(std::string("a")), 721651713);
+  EXPECT_EQ(H::hash(std::string("x1")), 129126246);
+  EXPECT_EQ(H::hash(std::make_pair(1, std::string("a"))), 973911938);
+  EXPECT_EQ(H::hash_param(10, 100, 42), 395478795);
+  std::vector<int> v{1, 2};
+  EXPECT_EQ(H::hash(v), H::hash(std::vector<int>{1, 2}));
+  EXPECT_GE(H::hash(-5), 0);
+}
