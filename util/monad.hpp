@@ -155,11 +155,32 @@ void destroy_flat(T&& parts) {
 }  // namespace detail
 
 struct IdentityDescription;
+namespace Transformer {
+template <class E, class M>
+struct ErrorDescription;
+template <class M>
+struct OptionDescription;
+}  // namespace Transformer
+
+namespace detail {
+// Monads whose bind runs at once and gives one result (the identity monad,
+// and errors and options over it): their recursive combinators are written
+// as loops of binds, which is the same computation by the monad laws.
+template <class D>
+struct strict_single : std::false_type {};
+template <>
+struct strict_single<IdentityDescription> : std::true_type {};
+template <class E, class M>
+struct strict_single<Transformer::ErrorDescription<E, M>> : strict_single<typename M::description> {};
+template <class M>
+struct strict_single<Transformer::OptionDescription<M>> : strict_single<typename M::description> {};
+}  // namespace detail
 
 // ---------------------------------------------------------------------------
 // The 45 combinators over a description D.
 template <class D>
 struct Make {
+  using description = D;
   template <class A>
   using t = typename D::template t<A>;
   template <class M>
@@ -167,6 +188,7 @@ struct Make {
 
  private:
   static constexpr bool immediate = std::is_same_v<D, IdentityDescription>;
+  static constexpr bool strict = detail::strict_single<D>::value;
   template <class F, class... X>
   using result = std::decay_t<std::invoke_result_t<F&, X...>>;
   template <class A>
@@ -341,6 +363,10 @@ struct Make {
       for (const X& x : l)
         if (!p(x)) return false;
       return true;
+    } else if constexpr (strict) {
+      comp<bool> acc = return_(true);
+      for (const X& x : l) acc = bind(acc, [&p, &x](bool b) -> comp<bool> { return b ? p(x) : return_(false); });
+      return acc;
     } else {
       return for_all_from(std::move(p), std::make_shared<const std::vector<X>>(l), 0);
     }
@@ -377,6 +403,13 @@ struct Make {
       std::vector<B> out;
       for (int i = 0; i < n; ++i) out.push_back(f(i));
       return out;
+    } else if constexpr (strict) {
+      comp<detail::List<B>> acc = return_(detail::List<B>{});
+      for (int i = 0; i < n; ++i)
+        acc = bind(acc, [&f, i](const detail::List<B>& ys) {
+          return bind(f(i), [ys](const B& y) { return return_(detail::prepend(y, ys)); });
+        });
+      return bind(acc, [](const detail::List<B>& ys) { return return_(detail::reversed(ys)); });
     } else {
       return replicate_step<B>(n, std::move(f), 0, return_(detail::List<B>{}));
     }
@@ -454,6 +487,21 @@ struct Make {
       if (l.empty()) {
         platform::fprintf(fmt, "@]");
         return return_(unit{});
+      }
+      if constexpr (strict) {
+        comp<unit> acc = return_(unit{});
+        for (std::size_t i = 0; i < l.size(); ++i)
+          acc = bind(acc, [&](const unit&) -> comp<unit> {
+            return bind(p(static_cast<int>(i), fmt, l[i]), [&](const auto&) -> comp<unit> {
+              if (i + 1 < l.size()) {
+                platform::fprintf(fmt, sep);
+              } else {
+                platform::fprintf(fmt, "@]");
+              }
+              return return_(unit{});
+            });
+          });
+        return acc;
       }
       return print_step(std::move(p), std::string(sep), &fmt, std::make_shared<const std::vector<X>>(l), 0);
     }

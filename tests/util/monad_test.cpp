@@ -374,3 +374,40 @@ TEST(Monad, DeepFoldsStayFlat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Monad, StrictMonadsLoopOverLongLists) {
+  using E = M::ErrorMonad;
+  const V ones(300000, 1);
+  int tested = 0;
+  auto all = E::for_all([&tested](int x) { ++tested; return E::return_(x == 1); }, ones);
+  EXPECT_TRUE(all.right_value());
+  EXPECT_EQ(tested, 300000);
+  // An error stops the walk: later elements are not tested.
+  tested = 0;
+  V mixed = ones;
+  mixed[10] = 2;
+  auto stopped = E::for_all([&tested](int x) -> E::t<bool> {
+    ++tested;
+    if (x == 2) return E::fail<bool>("two");
+    return E::return_(true);
+  }, mixed);
+  EXPECT_EQ(stopped.left_value(), "two");
+  EXPECT_EQ(tested, 11);
+  EXPECT_EQ(E::replicatei(300000, [](int i) { return E::return_(i); }).right_value().size(), 300000u);
+  auto failed = E::replicatei(5, [](int i) -> E::t<int> {
+    if (i == 3) return E::fail<int>("three");
+    return E::return_(i);
+  });
+  EXPECT_EQ(failed.left_value(), "three");
+  platform::Formatter out;
+  auto printed = E::fprintf([](platform::Formatter& f, int x) { platform::fprintf(f, "%d", x); return E::return_(unit{}); },
+                            ",", out, V{1, 2, 3});
+  EXPECT_TRUE(printed.is_right());
+  EXPECT_EQ(out.take(), "1,2,3");
+  using O = M::OptionMonad;
+  EXPECT_FALSE(O::exists([](int x) { return O::return_(x == 5); }, ones).value());
+}
+
+}  // namespace
