@@ -57,10 +57,11 @@ std::string to_string(t n);
 big_int to_big_int(t n);
 // Fails with "of_real".
 [[noreturn]] t of_real(std::pair<int, int> a, std::pair<int, int> b, int d = 2);
-// Optionally signed decimal digits, also the platform's 0x/0o/0b prefixes and
-// '_' separators; values up to 2^64 - 1 are accepted and wrap
-// ("9223372036854775808" is INT64_MIN). Anything else fails with
-// "int_of_string".
+// The platform's integer text: an optional sign ('-' or '+'), an optional
+// base prefix (0x, 0o, 0b, or 0u for an unsigned decimal), at least one digit,
+// then digits and '_'. A signed decimal magnitude may reach 2^63, which wraps
+// ("9223372036854775808" is INT64_MIN); a prefixed one is a 64-bit pattern up
+// to 2^64 - 1. Anything else fails with "int_of_string".
 t of_int_string(const std::string& s);
 t of_string(const std::string& s);
 
