@@ -16,9 +16,10 @@
 // holder of a platform table sees the same one); `copy` makes an
 // independent table. Bindings live in insertion order in segments that never
 // move (stable while a callback of `fold`/`iter` adds more), and an
-// open-addressing index
-// maps each key to its newest binding, so `find`, `mem`, `add`, `replace`
-// and `remove` take expected constant time.
+// open-addressing index maps each key to its newest binding, so `find`,
+// `mem`, `add`, `replace` and `remove` take expected constant time. A
+// reference that `find` returns stays valid until that binding is removed
+// or the table cleared (a `remove` may compact the bindings).
 //
 // Element modules (the parameters D and R) are traits structs with a type
 // `t` and static `compare` (0 means equal) and `hash`; `copy` and `fprintf`
