@@ -36,6 +36,7 @@
 #include "util/lazyList.hpp"
 #include "util/monad.hpp"
 #include "util/graph.hpp"
+#include "util/replacement.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
@@ -86,6 +87,9 @@ namespace Option = Tovra::Option;
 namespace Pair = Tovra::Pair;
 namespace Process = Tovra::Process;
 namespace Quadruple = Tovra::Quadruple;
+namespace Replacement {
+using Tovra::Replacement::Make;
+}  // namespace Replacement
 namespace Stringx = Tovra::Stringx;
 namespace Triple = Tovra::Triple;
 
