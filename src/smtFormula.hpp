@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,56 @@ struct NamedModel {
   std::vector<std::pair<std::string, Logic::Number::t>> arith;
   std::vector<std::pair<std::string, bool>> bools;
 };
+
+// A variable table by name (the translation's tables, created with 512
+// buckets), in the shape that Logic::cache_bool and Logic::cache_arith use.
+template <class V>
+class NameTable {
+ public:
+  NameTable() { m_.reserve(512); }
+  const V* find_opt(const std::string& k) const {
+    auto it = m_.find(k);
+    return it == m_.end() ? nullptr : &it->second;
+  }
+  void add(const std::string& k, const V& v) { m_.emplace(k, v); }
+
+ private:
+  std::unordered_map<std::string, V> m_;
+};
+
+// The state of one translation, layered over the encoding state: an action
+// of the translation is a function of (SolveCtx&, EncodingState&).
+struct SolveCtx {
+  int dbits;
+  int ib;
+  bool neg;
+  int rat;
+  bool real;
+  NameTable<Logic::Arith> arith_memo;
+  NameTable<Logic::Prop> bool_memo;
+  std::vector<std::pair<std::string, std::string>> decls;
+};
+
+SolveCtx ctx(bool neg, int ib, int rat, int dbits, bool real,
+             const std::vector<std::pair<std::string, std::string>>& decls);
+// The encoding of an arithmetic variable: the magnitude bound of `max_val`
+// over atoms (none: from the width alone) and the settings of its declared
+// sort; Not_found for an undeclared name, a match failure for another sort.
+Logic::VarSpec spec(SolveCtx& c, const std::vector<SmtProp>* atoms, const std::string& x);
+// The variable of a name: made at the first call, the same one afterwards.
+Logic::Arith cache_arith(SolveCtx& c, Logic::EncodingState& s, const Logic::VarSpec& sp,
+                         const std::string& x);
+Logic::Prop cache_bool(SolveCtx& c, Logic::EncodingState& s, const std::string& x);
+// Translation of a formula or a term of problem p (whose assumptions give
+// the bounds of its variables), and of the whole problem.
+Logic::Prop s2b(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtProp& f);
+Logic::Arith s2a(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtArith& t);
+Logic::Prop tfb(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p);
+Logic::Number::t eval_a(Logic::EncodingState& s, Logic::Arith x, const Logic::Solution& sol);
+bool eval_p(Logic::EncodingState& s, Logic::Prop p, const Logic::Solution& sol);
+NamedModel get_assign(SolveCtx& c, Logic::EncodingState& s,
+                      const std::vector<std::pair<std::string, std::string>>& extrafuns,
+                      const std::vector<std::string>& extrapreds, const Logic::Solution& sol);
 
 // Translates the conjunction of the assumptions and the formula into the
 // logic library's formulas (a variable's encoding from its declared sort and

@@ -29,33 +29,7 @@ using Logic::VarSpec;
 namespace Formula = Logic::Formula;
 namespace Number = Logic::Number;
 
-// A variable table by name, created with 512 buckets.
-template <class V>
-class NameTable {
- public:
-  NameTable() { m_.reserve(512); }
-  const V* find_opt(const std::string& k) const {
-    auto it = m_.find(k);
-    return it == m_.end() ? nullptr : &it->second;
-  }
-  void add(const std::string& k, const V& v) { m_.emplace(k, v); }
-
- private:
-  std::unordered_map<std::string, V> m_;
-};
-
-// ------------------------------------------------------------ the context
-
-struct SolveCtx {
-  int dbits;
-  int ib;
-  bool neg;
-  int rat;
-  bool real;
-  NameTable<Arith> arith_memo;
-  NameTable<Prop> bool_memo;
-  std::vector<std::pair<std::string, std::string>> decls;
-};
+}  // namespace
 
 SolveCtx ctx(bool neg, int ib, int rat, int dbits, bool real,
              const std::vector<std::pair<std::string, std::string>>& decls) {
@@ -74,8 +48,6 @@ Prop cache_bool(SolveCtx& c, EncodingState& s, const std::string& x) {
 Number::t eval_a(EncodingState& s, Arith x, const Solution& sol) { return Logic::eval_a(s, x, sol); }
 bool eval_p(EncodingState& s, Prop p, const Solution& sol) { return Logic::eval_p(s, p, sol); }
 
-// The encoding of an arithmetic variable: its magnitude bound from the width
-// narrowed by the constant bounds among atoms, and its sort's settings.
 VarSpec spec(SolveCtx& c, const std::vector<SmtProp>* atoms, const std::string& x) {
   static const std::vector<SmtProp> none;
   const std::vector<SmtProp>& as = atoms ? *atoms : none;
@@ -99,6 +71,8 @@ VarSpec spec(SolveCtx& c, const std::vector<SmtProp>* atoms, const std::string& 
   if (*sort == "Real") return VarSpec{bound, c.neg, c.rat, c.real, false};
   throw platform::Match_failure("src/smtFormula", 421);
 }
+
+namespace {
 
 template <class T, class Op>
 T foldl_aux(const std::vector<T>& l, Op op) {
@@ -225,6 +199,16 @@ class Translator {
   std::unordered_map<const ArithNode*, Arith> ariths_;
 };
 
+}  // namespace
+
+Prop s2b(SolveCtx& c, EncodingState& s, const SmtProblem& p, const SmtProp& f) {
+  return Translator(c, s, p).s2b(f);
+}
+
+Arith s2a(SolveCtx& c, EncodingState& s, const SmtProblem& p, const SmtArith& t) {
+  return Translator(c, s, p).s2a(t);
+}
+
 // The formula of the whole problem: the assumptions in order, then the
 // formula, folded with conjunction from the left.
 Prop tfb(SolveCtx& c, EncodingState& s, const SmtProblem& p) {
@@ -240,18 +224,16 @@ NamedModel get_assign(SolveCtx& c, EncodingState& s,
   for (const auto& d : extrafuns) {
     VarSpec sp = spec(c, nullptr, d.first);
     Arith v = cache_arith(c, s, sp, d.first);
-    Number::t value = (eval_a)(s, v, sol);  // parenthesised: no lookup in Solver
+    Number::t value = SmtFormula::eval_a(s, v, sol);
     m.arith.emplace_back(d.first, value);
   }
   for (const std::string& x : extrapreds) {
     Prop v = cache_bool(c, s, x);
-    bool value = (eval_p)(s, v, sol);
+    bool value = SmtFormula::eval_p(s, v, sol);
     m.bools.emplace_back(x, value);
   }
   return m;
 }
-
-}  // namespace
 
 Logic::Number::t const_tf(std::int64_t n) { return Logic::Number::of_64_int(n); }
 

@@ -521,3 +521,68 @@ TEST(SmtFormulaSolve, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SmtFormulaSolve, VarSpecBySortAndBounds) {
+  std::vector<std::pair<std::string, std::string>> decls = {
+      {"i", "Int"}, {"n", "Nat"}, {"q", "Rat"}, {"r", "Real"}, {"f", "Foo"}};
+  struct Case {
+    const char* name;
+    bool neg;
+    Logic::VarSpec expected;
+  };
+  const Case cases[] = {
+      {"i", true, {15, true, 1, false, false}},
+      {"n", true, {15, false, 1, false, false}},
+      {"q", true, {15, true, 3, false, false}},
+      {"r", true, {15, true, 3, true, false}},
+      {"i", false, {15, false, 1, false, false}},
+      {"r", false, {15, false, 3, true, false}},
+  };
+  for (const Case& k : cases) {
+    SolveCtx c = ctx(k.neg, 4, 3, 1, true, decls);
+    EXPECT_EQ(SmtFormula::spec(c, nullptr, k.name), k.expected) << k.name;
+  }
+  SolveCtx cx = ctx(true, 4, 3, 1, true, decls);
+  EXPECT_THROW(SmtFormula::spec(cx, nullptr, "f"), platform::Match_failure);
+  EXPECT_THROW(SmtFormula::spec(cx, nullptr, "undeclared"), platform::Not_found);
+  // top-level atoms narrow the magnitude; inside a conjunction they do not
+  std::vector<SmtProp> top = {SmtGe(v("i"), c(3)), SmtGe(c(5), v("i"))};
+  EXPECT_EQ(SmtFormula::spec(cx, &top, "i").bound, 5);
+  std::vector<SmtProp> inside = {SmtAnd(top)};
+  EXPECT_EQ(SmtFormula::spec(cx, &inside, "i").bound, 15);
+  // the bound never changes the sign setting
+  std::vector<SmtProp> positive = {SmtGe(v("i"), c(100))};
+  EXPECT_EQ(SmtFormula::spec(cx, &positive, "i"), (Logic::VarSpec{101, true, 1, false, false}));
+}
+
+TEST(SmtFormulaSolve, TranslationAndVariableOrder) {
+  SmtProblem p = read2(
+      "(set-logic L)(declare-fun x () Int)(declare-fun y () Int)"
+      "(assert (> (ite b y x) 2))(assert (= (- x) y))");
+  Logic::run(1, 8, [&](Logic::EncodingState& s) {
+    SolveCtx c = ctx(true, 4, 1, 1, false, p.extrafuns);
+    Logic::Prop f = tfb(c, s, p);
+    // the condition first, then the branches in order: b, y, x
+    Logic::Prop b = cache_bool(c, s, "b");
+    Logic::Arith y = cache_arith(c, s, Logic::VarSpec{}, "y");
+    Logic::Arith x = cache_arith(c, s, Logic::VarSpec{}, "x");
+    EXPECT_EQ(b.atom_id(), 0);
+    EXPECT_EQ(y.var().id, 1);
+    EXPECT_EQ(x.var().id, 2);
+    EXPECT_EQ(s.next_id, 3);
+    namespace F = Logic::Formula;
+    Logic::Arith two = Logic::constant(const_tf(2));
+    Logic::Prop expected = F::and_(F::and_(F::gt(Logic::ite(b, y, x), two),
+                                           F::eq(F::sub(Logic::constant(const_tf(0)), x), y)),
+                                   Logic::Top);
+    EXPECT_EQ(f, expected);
+    // a one-element difference is its element
+    EXPECT_EQ(s2a(c, s, p, SmtSub({v("x")})), x);
+    EXPECT_EQ(s2b(c, s, p, SmtTrue()), Logic::Top);
+    return 0;
+  });
+}
+
+}  // namespace
