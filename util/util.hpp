@@ -37,6 +37,7 @@
 #include "util/monad.hpp"
 #include "util/graph.hpp"
 #include "util/replacement.hpp"
+#include "util/stream.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
@@ -90,6 +91,9 @@ namespace Quadruple = Tovra::Quadruple;
 namespace Replacement {
 using Tovra::Replacement::Make;
 }  // namespace Replacement
+namespace Stream {
+using Tovra::Stream::Make;
+}  // namespace Stream
 namespace Stringx = Tovra::Stringx;
 namespace Triple = Tovra::Triple;
 
