@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/select.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "logic/printer.hpp"
 #include "platform/format.hpp"
@@ -28,12 +30,16 @@ using Formula::PropKind;
 
 namespace {
 
+// A stop request during a run or a read of the job runner.
 volatile sig_atomic_t stop_requested = 0;
+// The job runner's stop flag: set by its handlers, never reset.
+volatile sig_atomic_t stop_flag_set = 0;
 // The child of the run in progress, killed on a stop request.
 pid_t running_child = -1;
 bool child_killed = false;
 
 void on_stop(int) { stop_requested = 1; }
+void on_flag(int) { stop_flag_set = 1; }
 
 void set_handler(int sig, void (*h)(int)) {
   struct sigaction sa;
@@ -57,9 +63,9 @@ double now() {
 
 // Acts on a pending stop request: the child is sent SIGTERM once.
 void honour_stop() {
-  if (stop_requested && running_child > 0 && !child_killed) {
+  if ((stop_requested || stop_flag_set) && running_child > 0 && !child_killed) {
     child_killed = true;
-    if (kill(running_child, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
+    if (::kill(running_child, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
   }
 }
 
@@ -78,7 +84,7 @@ bool read_byte(int fd, char& c) {
     input.pos = input.len = 0;
   }
   while (input.pos == input.len) {
-    ssize_t r = read(fd, input.data, sizeof input.data);
+    ssize_t r = ::read(fd, input.data, sizeof input.data);
     if (r > 0) {
       input.pos = 0;
       input.len = static_cast<std::size_t>(r);
@@ -179,7 +185,7 @@ void waitpid(int pid) {
 }
 
 void killpid(int pid) {
-  if (kill(pid, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
+  if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
   waitpid(pid);
 }
 
@@ -214,7 +220,7 @@ double create_process(const std::string& prog, const std::vector<std::string>& a
     waitpid(pid);
   } catch (...) {
     default_signals();
-    if (kill(pid, SIGTERM) == 0 || errno != ESRCH) {
+    if (::kill(pid, SIGTERM) == 0 || errno != ESRCH) {
       int status;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -359,6 +365,115 @@ std::optional<Assignment::t> solve(EncodingState&, const std::vector<std::string
   if (r >= 0) close(r);
   return answer;
 }
+
+// ---------------------------------------------------------------------------
+// Job runner.
+
+bool stop_flag() { return stop_flag_set != 0; }
+
+void set_signals(void (*h)(int)) {
+  set_handler(SIGTERM, h);
+  set_handler(SIGALRM, h);
+}
+
+void kill(const Job& job) {
+  killpid(job.first);
+  close(job.second);
+}
+
+void kill_all(const std::vector<Job>& jobs) {
+  for (const Job& j : jobs) kill(j);
+}
+
+std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {
+  std::vector<Job> rest;
+  for (const Job& j : jobs) {
+    if (j.second == fd) {
+      kill(j);
+    } else {
+      rest.push_back(j);
+    }
+  }
+  return rest;
+}
+
+namespace detail {
+
+void flag_handlers() { set_signals(on_flag); }
+
+void default_handlers() { default_signals(); }
+
+void stop_handlers() {
+  stop_requested = 0;
+  set_signals(on_stop);
+}
+
+void check_stop() {
+  if (stop_flag_set || stop_requested) throw Stop();
+}
+
+int wait_ready(const std::vector<Job>& jobs) {
+  fd_set set;
+  FD_ZERO(&set);
+  int top = -1;
+  for (const Job& j : jobs) {
+    FD_SET(j.second, &set);
+    top = std::max(top, j.second);
+  }
+  if (select(top + 1, &set, nullptr, nullptr, nullptr) < 0) {
+    if (errno == EINTR) throw Stop();
+    throw platform::Unix_error(errno, "select");
+  }
+  for (const Job& j : jobs)
+    if (FD_ISSET(j.second, &set)) return j.second;
+  throw Stop();
+}
+
+std::optional<std::string> read_frame(int fd) {
+  platform::Frame_buffer frame;
+  char buf[65536];
+  while (frame.state() == platform::Frame_buffer::State::incomplete) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) {
+        if (stop_requested) throw Stop();
+        continue;
+      }
+      throw platform::Unix_error(errno, "read");
+    }
+    if (r == 0) return std::nullopt;
+    frame.feed(buf, static_cast<std::size_t>(r));
+  }
+  if (frame.state() != platform::Frame_buffer::State::complete) return std::nullopt;
+  return frame.payload();
+}
+
+int fork_child() {
+  platform::flush_all();
+  pid_t pid = fork();
+  if (pid < 0) throw platform::Unix_error(errno, "fork");
+  if (pid == 0) {
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGALRM, SIG_DFL);
+  }
+  return pid;
+}
+
+void write_report(int fd, const std::string& payload) {
+  std::string bytes = platform::frame(payload);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  close(fd);
+}
+
+}  // namespace detail
 
 // ---------------------------------------------------------------------------
 // Evaluation: both operands of every connective are evaluated; an

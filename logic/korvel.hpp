@@ -11,6 +11,10 @@
 // read.
 #pragma once
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +26,7 @@
 #include "logic/number.hpp"
 #include "logic/state.hpp"
 #include "platform/failure.hpp"
+#include "platform/serialize.hpp"
 
 namespace Korvel {
 
@@ -69,5 +74,139 @@ std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s);
 // Evaluation under a solution of this back end.
 bool eval_p(EncodingState& s, Prop p, const Assignment::t& a);
 Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a);
+
+// ---------------------------------------------------------------------------
+// A small fork-and-pipe job runner (nothing in the system calls it): each
+// function runs in a child of its own and sends back its process id and
+// result as one checked frame. While the runner waits between reads,
+// SIGTERM and SIGALRM set the module's stop flag, which stays set: a later
+// `read` stops at once, and a later `create_process` kills its child at
+// once. During a read they are stop requests that kill every job.
+
+// (process id, read end of the job's pipe).
+using Job = std::pair<int, int>;
+
+// Whether the stop flag is set.
+bool stop_flag();
+// Installs h for SIGTERM and SIGALRM.
+void set_signals(void (*h)(int));
+// Kills the job's child (killpid) and closes its read end.
+void kill(const Job& job);
+void kill_all(const std::vector<Job>& jobs);
+// Kills the job reading from fd; the other jobs.
+std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd);
+
+namespace detail {
+// The handlers that set the stop flag.
+void flag_handlers();
+// The default actions.
+void default_handlers();
+// The handlers of a read: a signal is a stop request.
+void stop_handlers();
+// Raises Stop when the flag is set.
+void check_stop();
+// The first job (in list order) whose read end is ready; Stop when the
+// wait is interrupted.
+int wait_ready(const std::vector<Job>& jobs);
+// The payload of the frame on fd; none at the end of input or for a
+// damaged frame. Stop when interrupted by a stop request.
+std::optional<std::string> read_frame(int fd);
+int fork_child();
+void write_report(int fd, const std::string& payload);
+}  // namespace detail
+
+// In the child: default signal actions, then the function's result with the
+// process id, written to fd; the process ends with status 0. A function that
+// fails ends the child without a report (the parent sees the end of input).
+template <class R>
+[[noreturn]] void child(int fd, const std::function<R()>& f) {
+  try {
+    detail::write_report(fd, platform::encode(std::make_pair(static_cast<std::int64_t>(::getpid()), f())));
+  } catch (...) {
+  }
+  ::_exit(0);
+}
+
+// A child running f on a new pipe: (its process id, the read end).
+template <class R>
+Job fork_pipe(const std::function<R()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw platform::Unix_error(errno, "pipe");
+  int pid = detail::fork_child();
+  if (pid == 0) {
+    ::close(fds[0]);
+    child<R>(fds[1], f);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
+template <class R, class D>
+std::pair<Job, D> create(const std::function<R()>& f, D d) {
+  return {fork_pipe<R>(f), std::move(d)};
+}
+
+// Waits for the first report: (the other jobs, the result), with the
+// reporting child killed; at the end of a job's input that job is killed and
+// dropped with no result; on a stop request every job is killed.
+template <class R>
+std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
+  detail::stop_handlers();
+  try {
+    detail::check_stop();
+    int fd = detail::wait_ready(jobs);
+    std::optional<std::string> payload = detail::read_frame(fd);
+    std::optional<std::pair<std::int64_t, R>> report;
+    if (payload) {
+      try {
+        report = platform::decode<std::pair<std::int64_t, R>>(*payload);
+      } catch (const platform::Failure&) {
+      }
+    }
+    detail::flag_handlers();
+    if (!report) return {kill_by_descr(jobs, fd), std::nullopt};
+    std::vector<Job> rest;
+    for (const Job& j : jobs) {
+      if (j.first == report->first) {
+        kill(j);
+      } else {
+        rest.push_back(j);
+      }
+    }
+    return {rest, std::move(report->second)};
+  } catch (const Stop&) {
+    kill_all(jobs);
+    return {{}, std::nullopt};
+  }
+}
+
+// Runs the functions, at most n at a time; the results in reverse order of
+// completion. No result from a read ends the loop with the results so far
+// (the jobs still running are killed). SIGTERM and SIGALRM get their
+// default action back when it returns.
+template <class R>
+std::vector<R> run_parallel(int n, std::vector<std::function<R()>> fs) {
+  struct Restore {
+    ~Restore() { detail::default_handlers(); }
+  } restore;
+  detail::flag_handlers();
+  std::vector<R> results;
+  std::vector<Job> jobs;
+  std::size_t next = 0;
+  while (true) {
+    if (jobs.empty() && next == fs.size()) return results;
+    if (static_cast<int>(jobs.size()) < n && next < fs.size()) {
+      jobs.insert(jobs.begin(), fork_pipe<R>(fs[next++]));
+      continue;
+    }
+    auto [rest, r] = read<R>(std::move(jobs));
+    jobs = std::move(rest);
+    if (!r) {
+      kill_all(jobs);
+      return results;
+    }
+    results.insert(results.begin(), std::move(*r));
+  }
+}
 
 }  // namespace Korvel

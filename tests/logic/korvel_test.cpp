@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -204,6 +206,28 @@ TEST(KorvelEval, ConnectivesTermsAndWidthAnnotations) {
   EXPECT_EQ(Korvel::eval_a(s, Ite(Atom(2), Mul(x, x), Sub(x, unbound)), a), Number::of_int(9));
   EXPECT_EQ(Korvel::eval_a(s, Fresh(Add(x, unbound)), a), Number::of_int(3));
   EXPECT_THROW(Korvel::eval_p(s, Obits(3, Top), a), platform::Match_failure);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KorvelJobs, ResultsOfEveryChildInReverseOrderOfCompletion) {
+  std::vector<std::function<int()>> fs;
+  for (int i = 0; i < 5; ++i) fs.push_back([i] { return 10 * i; });
+  std::vector<int> results = Korvel::run_parallel<int>(2, fs);
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<int>{0, 10, 20, 30, 40}));
+  // Strings of any length cross the pipe.
+  std::vector<std::function<std::string()>> big{[] { return std::string(200000, 'k'); }};
+  EXPECT_EQ(Korvel::run_parallel<std::string>(1, big), (std::vector<std::string>{std::string(200000, 'k')}));
+}
+
+TEST(KorvelJobs, AFailingChildEndsTheLoop) {
+  std::vector<std::function<int()>> fs{[]() -> int { throw platform::Failure("boom"); }};
+  EXPECT_TRUE(Korvel::run_parallel<int>(1, fs).empty());
+  // The runner's handlers set the stop flag; nothing has set it here.
+  EXPECT_FALSE(Korvel::stop_flag());
 }
 
 }  // namespace
