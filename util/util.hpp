@@ -38,6 +38,7 @@
 #include "util/graph.hpp"
 #include "util/replacement.hpp"
 #include "util/stream.hpp"
+#include "util/process2.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
@@ -87,6 +88,9 @@ namespace Mapx = Tovra::Mapx;
 namespace Option = Tovra::Option;
 namespace Pair = Tovra::Pair;
 namespace Process = Tovra::Process;
+namespace Process2 {
+using Tovra::Process2::parallel;
+}  // namespace Process2
 namespace Quadruple = Tovra::Quadruple;
 namespace Replacement {
 using Tovra::Replacement::Make;

@@ -1,0 +1,418 @@
+// Tovra::Process2: the job pool and the supervised program run (see
+// process2.hpp).
+//
+// The stop flag is set only by a handler, and a handler only runs while the
+// stop signals are let in: inside ppoll, which unblocks and waits in one
+// step, and in `poll_signals`, which delivers whatever is pending right
+// before the flag is checked. So a stop that comes between a check and a
+// wait is never lost. The children and their pipes belong to one `Running`
+// object whose destructor kills, reaps and closes whatever is left, so an
+// exception cannot leave a child or a descriptor behind.
+#include "util/process2.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/format.hpp"
+#include "util/debug.hpp"
+
+extern char** environ;
+
+namespace Tovra::Process2 {
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+extern "C" void korvel_pool_request_stop(int) { g_stop = 1; }
+
+// The longest timer a child arms (about three years).
+constexpr double kMaxTimer = 1e8;
+
+void flush_everything() noexcept {
+  try {
+    platform::flush_all();
+  } catch (...) {
+  }
+  std::fflush(nullptr);
+}
+
+// Ends the whole process with status 0 after flushing its output.
+[[noreturn]] void end_process() noexcept {
+  flush_everything();
+  _exit(0);
+}
+
+void write_all(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw platform::Unix_error(errno, "write");
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+timeval to_timeval(double seconds) {
+  timeval tv;
+  double whole = std::floor(seconds);
+  tv.tv_sec = static_cast<time_t>(whole);
+  long usec = static_cast<long>((seconds - whole) * 1e6);
+  if (usec > 999999) usec = 999999;
+  if (usec < 0) usec = 0;
+  tv.tv_usec = usec;
+  // A positive limit below a microsecond still arms the timer.
+  if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
+  return tv;
+}
+
+void set_timer(double seconds) {
+  itimerval t{};
+  if (seconds > 0.0) t.it_value = to_timeval(std::min(seconds, kMaxTimer));
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+// Delivers the pending stop signals, so that the flag is current.
+void poll_signals(const sigset_t& open) {
+  sigset_t old;
+  sigprocmask(SIG_SETMASK, &open, &old);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Blocks SIGTERM and SIGALRM and installs the flag-setting handler for one
+// call; restores the caller's mask and dispositions when it ends. With
+// end_on_stop, a stop that came during the call and was not handled yet
+// (the call is being left by an exception, or the signal came after the
+// last wait) ends the process as a stop does.
+class Signal_scope {
+ public:
+  explicit Signal_scope(bool end_on_stop) : end_on_stop_(end_on_stop), was_stopped_(g_stop != 0) {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGALRM);
+    sigprocmask(SIG_BLOCK, &s, &saved_mask_);
+    open_ = saved_mask_;
+    sigdelset(&open_, SIGTERM);
+    sigdelset(&open_, SIGALRM);
+    struct sigaction sa {};
+    sa.sa_handler = korvel_pool_request_stop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &saved_term_);
+    sigaction(SIGALRM, &sa, &saved_alrm_);
+  }
+  Signal_scope(const Signal_scope&) = delete;
+  Signal_scope& operator=(const Signal_scope&) = delete;
+  ~Signal_scope() {
+    poll_signals(open_);
+    sigaction(SIGTERM, &saved_term_, nullptr);
+    sigaction(SIGALRM, &saved_alrm_, nullptr);
+    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    if (end_on_stop_ && !was_stopped_ && g_stop) end_process();
+  }
+
+  const sigset_t& open() const { return open_; }
+  const sigset_t& saved_mask() const { return saved_mask_; }
+
+ private:
+  bool end_on_stop_;
+  bool was_stopped_;
+  sigset_t saved_mask_;
+  sigset_t open_;
+  struct sigaction saved_term_;
+  struct sigaction saved_alrm_;
+};
+
+// The whole life of a child: never returns.
+[[noreturn]] void child(double limit, int fd, const Job& job, const sigset_t& mask) noexcept {
+  try {
+    set_timer(limit);
+    set_signals(SIG_DFL);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (g_stop) _exit(0);
+    std::string r = job();
+    set_timer(0.0);
+    platform::Writer w;
+    w.i64(static_cast<int64_t>(getpid()));
+    w.bytes(r);
+    std::string frame = platform::frame(w.data());
+    write_all(fd, frame.data(), frame.size());
+    ::close(fd);
+  } catch (...) {
+    // A failing job ends without a report: its result is none.
+  }
+  end_process();
+}
+
+struct Running_job {
+  Record record;
+  platform::Frame_buffer frame;
+};
+
+// The running jobs, newest first. Whatever way the pool is left, every
+// child still here is killed and reaped and its read end closed.
+class Running {
+ public:
+  Running() = default;
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running() { kill_all(); }
+
+  bool empty() const { return jobs_.empty(); }
+  void add_front(const Record& r) { jobs_.insert(jobs_.begin(), Running_job{r, {}}); }
+  std::vector<Running_job>& jobs() { return jobs_; }
+
+  // Kills the job at position i and drops it.
+  void kill_at(size_t i) {
+    Record r = jobs_[i].record;
+    jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
+    kill_quietly(r);
+  }
+
+  void kill_all() noexcept {
+    std::vector<Running_job> all;
+    all.swap(jobs_);
+    for (Running_job& j : all) kill_quietly(j.record);
+  }
+
+ private:
+  static void kill_quietly(const Record& r) noexcept {
+    if (::kill(r.pid, SIGTERM) == 0 || errno == ESRCH) {
+      while (::waitpid(r.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    ::close(r.fd);
+  }
+
+  std::vector<Running_job> jobs_;
+};
+
+// Creates the pipe and the child of one job: the record of the new job.
+Record fork_pipe(double limit, int index, const std::pair<Job, int>& item, const sigset_t& child_mask) {
+  flush_everything();
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
+  pid_t pid = fork();
+  if (pid < 0) {
+    int e = errno;
+    ::close(p[0]);
+    ::close(p[1]);
+    throw platform::Unix_error(e, "fork");
+  }
+  if (pid == 0) {
+    ::close(p[0]);
+    child(limit, p[1], item.first, child_mask);
+  }
+  ::close(p[1]);
+  return make(pid, index, p[0], item.second);
+}
+
+// One finished job: (pid, result, weight) after its child was killed and
+// reaped and its pipe closed. Raises Stop when a stop was requested.
+struct Finished {
+  pid_t pid;
+  std::optional<std::string> result;
+  int weight;
+};
+
+Finished read(Running& running, const sigset_t& open) {
+  std::vector<pollfd> fds;
+  for (;;) {
+    poll_signals(open);
+    if (g_stop) throw Stop();
+    fds.clear();
+    for (const Running_job& j : running.jobs()) fds.push_back(pollfd{j.record.fd, POLLIN, 0});
+    int n = ppoll(fds.data(), fds.size(), nullptr, &open);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw platform::Unix_error(errno, "select");
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      Running_job& j = running.jobs()[i];
+      char buf[65536];
+      ssize_t got = ::read(j.record.fd, buf, sizeof buf);
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) break;
+        throw platform::Unix_error(errno, "read");
+      }
+      Record r = j.record;
+      if (got == 0) {
+        // End of file (a partial report counts as none).
+        running.kill_at(i);
+        return Finished{r.pid, std::nullopt, r.weight};
+      }
+      j.frame.feed(buf, static_cast<size_t>(got));
+      if (j.frame.state() == platform::Frame_buffer::State::incomplete) break;
+      if (j.frame.state() == platform::Frame_buffer::State::damaged) platform::bad_object();
+      platform::Reader in(j.frame.payload());
+      pid_t pid = static_cast<pid_t>(in.i64());
+      std::string result = in.bytes();
+      in.finish();
+      running.kill_at(i);
+      if (pid != r.pid) throw platform::Match_failure("build/process2", 138);
+      return Finished{pid, std::move(result), r.weight};
+    }
+  }
+}
+
+std::string join(const std::vector<int>& ints) {
+  std::string s;
+  for (size_t i = 0; i < ints.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += std::to_string(ints[i]);
+  }
+  return s;
+}
+
+}  // namespace
+
+Record make(pid_t pid, int index, int fd, int weight) { return Record{pid, index, fd, weight}; }
+
+bool stop_requested() { return g_stop != 0; }
+
+void status(const std::vector<int>& ints) { status("", ints); }
+
+void status(const std::string& label, const std::vector<int>& ints) {
+  if (!Tovra::Debug::switch_) return;
+  Tovra::Debug::eprintf(platform::asprintf("%s [%d] <- [%s]", label, static_cast<int>(getpid()), join(ints)));
+}
+
+void set_signals(void (*disposition)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = disposition;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGALRM, &sa, nullptr);
+}
+
+void waitpid(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0) {
+    if (errno != EINTR) throw platform::Unix_error(errno, "waitpid");
+  }
+}
+
+void killpid(pid_t pid) {
+  if (::kill(pid, SIGTERM) != 0) {
+    if (errno != ESRCH) throw platform::Unix_error(errno, "kill");
+  }
+  waitpid(pid);
+}
+
+Encoded pool(double limit, int capacity, const std::function<bool(const std::string&)>* accept,
+             const std::vector<std::pair<Job, int>>& items) {
+  Signal_scope signals(true);
+  Running running;
+  std::vector<std::pair<pid_t, std::optional<std::string>>> results;  // oldest first
+  int load = 0;
+  size_t next = 0;
+  try {
+    for (;;) {
+      if (Tovra::Debug::switch_) {
+        Tovra::Debug::eprintf(platform::asprintf("%d of %d active", load, capacity));
+        Tovra::Debug::eprintf(platform::asprintf("%d remaining", static_cast<int>(items.size() - next)));
+      }
+      if (running.empty() && next == items.size()) break;
+      if (next < items.size() && (load + items[next].second <= capacity || running.empty())) {
+        Record r = fork_pipe(limit, static_cast<int>(next), items[next], signals.saved_mask());
+        running.add_front(r);
+        load += r.weight;
+        ++next;
+        limit = 0.0;
+        continue;
+      }
+      Finished f = read(running, signals.open());
+      load -= f.weight;
+      if (accept != nullptr && f.result && (*accept)(*f.result)) {
+        running.kill_all();
+        return Encoded::Left(std::move(f.result));
+      }
+      results.emplace_back(f.pid, std::move(f.result));
+    }
+  } catch (const Stop&) {
+    running.kill_all();
+    end_process();
+  }
+  if (accept != nullptr) return Encoded::Left(std::nullopt);
+  // Newest first, then stably by ascending pid.
+  std::reverse(results.begin(), results.end());
+  std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::optional<std::string>> out;
+  out.reserve(results.size());
+  for (auto& [pid, r] : results) out.push_back(std::move(r));
+  return Encoded::Right(std::move(out));
+}
+
+double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {
+  double t0 = Tovra::Process::now();
+  Signal_scope signals(false);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // The program starts with the caller's mask and default dispositions.
+  sigset_t deflt;
+  sigemptyset(&deflt);
+  sigaddset(&deflt, SIGTERM);
+  sigaddset(&deflt, SIGALRM);
+  posix_spawnattr_setsigdefault(&attr, &deflt);
+  posix_spawnattr_setsigmask(&attr, &signals.saved_mask());
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  flush_everything();
+  pid_t pid = -1;
+  int e = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (e != 0) throw platform::Unix_error(e, "create_process", program);
+  // Waits on a descriptor of the process where the kernel offers one, so
+  // that a stop signal wakes the wait; otherwise checks every 20 ms.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool stopped = false;
+  for (;;) {
+    poll_signals(signals.open());
+    if (g_stop) {
+      stopped = true;
+      break;
+    }
+    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) {
+      int error = errno;
+      if (pidfd >= 0) ::close(pidfd);
+      throw platform::Unix_error(error, "waitpid");
+    }
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ppoll(&p, 1, nullptr, &signals.open());
+    } else {
+      timespec tick{0, 20 * 1000 * 1000};
+      ppoll(nullptr, 0, &tick, &signals.open());
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  if (stopped) killpid(pid);
+  return Tovra::Process::now() - t0;
+}
+
+}  // namespace Tovra::Process2
