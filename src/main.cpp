@@ -15,6 +15,9 @@
 #include "platform/arg.hpp"
 #include "platform/format.hpp"
 #include "src/debug.hpp"
+#include "src/lexer.hpp"
+#include "src/lexer2.hpp"
+#include "src/parser.hpp"
 #include "src/parser2.hpp"
 #include "util/util.hpp"
 
@@ -103,26 +106,36 @@ Options& configure() {
 Reader select_parser(const std::string& file) {
   std::string ext = extension_of(file);
   if (ext == "smt") {
-    return [](Lexer2::Lexbuf&) -> SmtProblem { not_built("the SMT-LIB 1.2 reader"); };
+    return [](std::FILE* f) {
+      Lexer::Lexbuf lb = Lexer::Lexbuf::from_file(f);
+      return Parser::parse(Lexer::token, lb);
+    };
   }
   if (ext == "smt2") {
-    return [](Lexer2::Lexbuf& lb) { return Parser2::parse(Lexer2::token, lb); };
+    return [](std::FILE* f) {
+      Lexer2::Lexbuf lb = Lexer2::Lexbuf::from_file(f);
+      return Parser2::parse(Lexer2::token, lb);
+    };
   }
   throw platform::Failure("unknown file extension: " + ext);
 }
 
 Verdict run(Options& o) {
   Reader reader = select_parser(o.file);
-  std::optional<Lexer2::Lexbuf> source;
+  SmtProblem p;
   if (o.stdin_ || o.file.empty()) {
-    source.emplace(Lexer2::Lexbuf::from_file(stdin));
+    p = reader(stdin);
   } else {
     std::FILE* f = std::fopen(o.file.c_str(), "rb");
     if (!f) throw Tovra::Sys_error(o.file + ": " + std::strerror(errno));
-    source.emplace(Lexer2::Lexbuf::from_file(f));
+    try {
+      p = reader(f);
+    } catch (...) {
+      std::fclose(f);
+      throw;
+    }
     std::fclose(f);
   }
-  SmtProblem p = reader(*source);
   Debug::debug("file " + ffile(o.file) + " parsed");
   heuristic(p);
   SmtProblem q = SmtFormula::unfold(p);

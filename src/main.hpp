@@ -13,6 +13,7 @@
 // `main` and the printing in main.cpp.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,6 @@
 #include "platform/arg.hpp"
 #include "platform/failure.hpp"
 #include "platform/serialize.hpp"
-#include "src/lexer2.hpp"
 #include "src/options.hpp"
 #include "src/smtFormula.hpp"
 
@@ -49,8 +49,8 @@ struct Verdict {
 // 0 Satisfied, 1 Refuted, 2 Undecided, 3 no verdict came back.
 using AnswerCode = int;
 
-// A reader: the character source to the problem.
-using Reader = std::function<SmtProblem(Lexer2::Lexbuf&)>;
+// A reader: the character source (an open channel) to the problem.
+using Reader = std::function<SmtProblem(std::FILE*)>;
 
 // A solver with its widths and number settings bound, still waiting for
 // neg and the problem (`SmtFormula::solve` ib ob rat db real).

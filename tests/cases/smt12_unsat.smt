@@ -1,0 +1,5 @@
+(benchmark b
+:logic QF_LIA
+:extrafuns ((x Int))
+:assumption false
+:formula (> x 1))
