@@ -39,6 +39,7 @@
 #include "util/replacement.hpp"
 #include "util/stream.hpp"
 #include "util/process2.hpp"
+#include "util/xsltproc.hpp"
 
 // Forwards every call to the named operation (all its overloads).
 #define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
@@ -100,6 +101,9 @@ using Tovra::Stream::Make;
 }  // namespace Stream
 namespace Stringx = Tovra::Stringx;
 namespace Triple = Tovra::Triple;
+namespace Xsltproc {
+using Tovra::Xsltproc::translate;
+}  // namespace Xsltproc
 
 KORVEL_UTIL_ENTRY(some, Tovra::Option::some);
 

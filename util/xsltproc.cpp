@@ -1,0 +1,271 @@
+#include "util/xsltproc.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/failure.hpp"
+#include "platform/format.hpp"
+
+#ifndef KORVEL_XSLTPROC_PROGRAM
+#define KORVEL_XSLTPROC_PROGRAM "/usr/bin/xsltproc"
+#endif
+
+extern char** environ;
+
+namespace Tovra::Xsltproc {
+
+const char* const command = KORVEL_XSLTPROC_PROGRAM;
+
+namespace {
+
+void close_fd(int& fd) noexcept {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw platform::Unix_error(errno, "waitpid");
+  }
+  return status;
+}
+
+// Owns a started processor until it has been reaped: on an exception the
+// pipes are closed and the process is ended and reaped.
+class Owner {
+ public:
+  explicit Owner(Process p) : p_(p) {}
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() {
+    if (p_.pid < 0) return;
+    close_fd(p_.writer);
+    close_fd(p_.reader);
+    ::kill(p_.pid, SIGTERM);
+    while (::waitpid(p_.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Process& get() { return p_; }
+  // The process has been reaped.
+  void release() { p_.pid = -1; }
+
+ private:
+  Process p_;
+};
+
+// Blocks SIGPIPE for the length of the feeding, so that a processor that
+// stops reading gives EPIPE instead of ending us. A SIGPIPE that the feeding
+// itself raised is taken off the pending set again.
+class No_sigpipe {
+ public:
+  No_sigpipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  No_sigpipe(const No_sigpipe&) = delete;
+  No_sigpipe& operator=(const No_sigpipe&) = delete;
+  ~No_sigpipe() {
+    if (raised_ && !was_pending_) {
+      timespec zero{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  void raised() { raised_ = true; }
+  const sigset_t& saved() const { return saved_; }
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool was_pending_ = false;
+  bool raised_ = false;
+};
+
+Process spawn(const std::vector<std::string>& argv, const sigset_t* mask) {
+  int to_child[2], from_child[2];
+  if (pipe2(to_child, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
+  if (pipe2(from_child, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(to_child[0]);
+    ::close(to_child[1]);
+    throw platform::Unix_error(e, "pipe");
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (mask != nullptr) {
+    posix_spawnattr_setsigmask(&attr, mask);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  }
+  platform::flush_all();
+  pid_t pid = -1;
+  int e = argv.empty() ? EINVAL : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  if (e != 0) {
+    ::close(to_child[1]);
+    ::close(from_child[0]);
+    throw platform::Unix_error(e, "create_process", argv.empty() ? "" : argv[0]);
+  }
+  return Process{pid, from_child[0], to_child[1]};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::string> arguments(const std::string& args) {
+  std::vector<std::string> argv{command};
+  std::string word;
+  for (char c : args) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (!word.empty()) argv.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) argv.push_back(word);
+  argv.push_back("-");
+  return argv;
+}
+
+Process open(const std::vector<std::string>& argv) { return spawn(argv, nullptr); }
+
+}  // namespace detail
+
+void close(Process& p) {
+  close_fd(p.writer);
+  close_fd(p.reader);
+  if (p.pid < 0) return;
+  int status = wait_for(p.pid);
+  p.pid = -1;
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) != 0) platform::eprintf("exited with status %i\n%!", WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    platform::eprintf("killed by signal %i\n%!", WTERMSIG(status));
+  } else if (WIFSTOPPED(status)) {
+    platform::eprintf("stopped by signal %i\n%!", WSTOPSIG(status));
+  }
+}
+
+void write(int fd, const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    ssize_t w = ::write(fd, text.data() + pos, text.size() - pos);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw platform::Unix_error(errno, "write");
+    }
+    pos += static_cast<size_t>(w);
+  }
+}
+
+std::string read(int fd) {
+  std::string buffer;
+  buffer.reserve(1048576);
+  char chunk[chunk_size];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw platform::Unix_error(errno, "read");
+    }
+    if (n == 0) return buffer;
+    buffer.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+namespace detail {
+
+std::string feed(const std::vector<std::string>& argv, const std::string& text) {
+  No_sigpipe no_sigpipe;
+  Owner owner(spawn(argv, &no_sigpipe.saved()));
+  Process& p = owner.get();
+  size_t pos = 0;
+  if (text.empty()) close_fd(p.writer);
+  if (p.writer >= 0 && fcntl(p.writer, F_SETFL, fcntl(p.writer, F_GETFL) | O_NONBLOCK) != 0)
+    throw platform::Unix_error(errno, "fcntl");
+  std::string out;
+  out.reserve(1048576);
+  char chunk[chunk_size];
+  while (p.reader >= 0 || p.writer >= 0) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    int out_at = -1, in_at = -1;  // positions of the reader and the writer
+    if (p.reader >= 0) {
+      out_at = static_cast<int>(n);
+      fds[n++] = pollfd{p.reader, POLLIN, 0};
+    }
+    if (p.writer >= 0) {
+      in_at = static_cast<int>(n);
+      fds[n++] = pollfd{p.writer, POLLOUT, 0};
+    }
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw platform::Unix_error(errno, "select");
+    }
+    if (in_at >= 0 && fds[in_at].revents != 0) {
+      size_t len = std::min<size_t>(text.size() - pos, 65536);
+      ssize_t w = ::write(p.writer, text.data() + pos, len);
+      if (w < 0) {
+        if (errno == EPIPE) {
+          // The processor stopped reading.
+          no_sigpipe.raised();
+          close_fd(p.writer);
+        } else if (errno != EINTR && errno != EAGAIN) {
+          throw platform::Unix_error(errno, "write");
+        }
+      } else {
+        pos += static_cast<size_t>(w);
+        if (pos == text.size()) close_fd(p.writer);
+      }
+    }
+    if (out_at >= 0 && fds[out_at].revents != 0) {
+      ssize_t r = ::read(p.reader, chunk, sizeof chunk);
+      if (r < 0) {
+        if (errno != EINTR && errno != EAGAIN) throw platform::Unix_error(errno, "read");
+      } else if (r == 0) {
+        close_fd(p.reader);
+      } else {
+        out.append(chunk, static_cast<size_t>(r));
+      }
+    }
+  }
+  wait_for(p.pid);
+  owner.release();
+  return out;
+}
+
+}  // namespace detail
+
+std::string translate(const std::string& args, const std::string& text) {
+  return detail::feed(detail::arguments(args), text);
+}
+
+std::string translate(const std::string& text) { return translate("", text); }
+
+}  // namespace Tovra::Xsltproc
