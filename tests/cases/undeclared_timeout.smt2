@@ -1,0 +1,2 @@
+(set-logic QF_LIA)
+(assert (> x 1))
