@@ -1,6 +1,7 @@
 // The SAT back end on two arithmetic problems: the product of two 16-bit
 // naturals equal to a constant (a 32-bit factoring problem with one
-// solution pair), and a chain of 200 additions of 8-bit naturals. Counters:
+// solution pair), a chain of 200 additions of 8-bit naturals, and a flat
+// sum of 10 000 one-bit terms. Counters:
 // SAT variables and clauses sent, seconds spent encoding (translation,
 // clause assembly, numbering and hand-over) and searching.
 #include <benchmark/benchmark.h>
@@ -75,11 +76,22 @@ Prop additions(EncodingState& s) {
   return Eq(sum, Const(Number::of_int(25000)));
 }
 
+// A flat sum of 10 000 one-bit terms (a tree 10 000 deep) under 16 output
+// bits, equal to 0: the encoding is large, the search mostly propagation (a
+// middle value such as 5000 makes CaDiCaL search for minutes).
+Prop long_sum(EncodingState& s) {
+  std::vector<Arith> terms;
+  for (int i = 0; i < 10000; ++i) terms.push_back(Monad::fresh_arith(s, VarSpec{1, false, 1, false, false}));
+  return Eq(sum_list(terms), Const(Number::of_int(0)));
+}
+
 void BM_Product16(benchmark::State& state) { run(state, std::nullopt, product); }
+void BM_Sum10000(benchmark::State& state) { run(state, 16, long_sum); }
 void BM_Additions200(benchmark::State& state) { run(state, 16, additions); }
 
 BENCHMARK(BM_Product16)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Additions200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sum10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
