@@ -19,6 +19,7 @@
 #include "src/lexer2.hpp"
 #include "src/parser.hpp"
 #include "src/parser2.hpp"
+#include "src/simplify.hpp"
 #include "util/util.hpp"
 
 namespace Main {
@@ -139,7 +140,7 @@ Verdict run(Options& o) {
   Debug::debug("file " + ffile(o.file) + " parsed");
   heuristic(p);
   SmtProblem q = SmtFormula::unfold(p);
-  if (o.simp > 0) not_built("simplification (-simp)");
+  q = loop([](const SmtProblem& x) { return SmtFormula::simplify(x); }, q, o.simp);
   if (o.smt) platform::printf("@[%a@]\n%!", platform::pr(SmtFormula::fprintf, q));
   if (o.trelm) not_built("the reduced non-linear output (-trelm)");
   if (!o.solve) end_now();
