@@ -259,6 +259,64 @@ TEST(Graph, Printing) {
   EXPECT_EQ(G::to_string(G::of_list({{a, b}, {b, c}})), "1 -> 2\n2 -> 3");
 }
 
+TEST(Graph, FoldsAndIterationsFollowIterationOrder) {
+  // Nodes ascending, each node's entries in list order; indices from 0.
+  LG::t g = LG::make({d}, {e(a, b), e(a, "x", c), e(c, a)});
+  const std::vector<E> order{e(a, b), e(a, "x", c), e(c, a)};
+  EXPECT_EQ(LG::fold_edges([](const E& x, std::vector<E> acc) { acc.push_back(x); return acc; }, g, std::vector<E>{}),
+            order);
+  std::vector<E> seen;
+  LG::iter_edges([&](const E& x) { seen.push_back(x); }, g);
+  EXPECT_EQ(seen, order);
+  EXPECT_EQ(LG::foldi_edges([](int i, const E&, V acc) { acc.push_back(i); return acc; }, g, V{}), (V{0, 1, 2}));
+  EXPECT_EQ(LG::fold_nodes([](int n, V acc) { acc.push_back(n); return acc; }, g, V{}), (V{a, b, c, d}));
+  V nodes_seen, idx;
+  LG::iter_nodes([&](int n) { nodes_seen.push_back(n); }, g);
+  LG::iteri_nodes([&](int i, int) { idx.push_back(i); }, g);
+  EXPECT_EQ(nodes_seen, (V{a, b, c, d}));
+  EXPECT_EQ(idx, (V{0, 1, 2, 3}));
+  // Bindings with their entry lists.
+  EXPECT_EQ(LG::fold([](int n, const LG::entries& l, V acc) { acc.push_back(10 * n + static_cast<int>(l.size()));
+                       return acc; }, g, V{}),
+            (V{12, 20, 31, 40}));
+  V bi;
+  LG::iteri([&](int i, int n, const LG::entries& l) { bi.push_back(100 * i + 10 * n + static_cast<int>(l.size())); },
+            g);
+  EXPECT_EQ(bi, (V{12, 120, 231, 340}));
+  EXPECT_EQ(LG::foldi([](int i, int, const LG::entries&, int acc) { return acc + i; }, g, 0), 6);
+  int count = 0;
+  LG::iter([&](int, const LG::entries& l) { count += static_cast<int>(l.size()); }, g);
+  EXPECT_EQ(count, LG::size_edges(g));
+
+  // The same through plain pairs.
+  G::t h = G::make({d}, {{a, b}, {a, c}, {c, a}});
+  const P pairs{{a, b}, {a, c}, {c, a}};
+  EXPECT_EQ(G::fold_edges([](const std::pair<int, int>& x, P acc) { acc.push_back(x); return acc; }, h, P{}), pairs);
+  P ps;
+  G::iteri_edges([&](int i, const std::pair<int, int>& x) { ps.emplace_back(i, x.second); }, h);
+  EXPECT_EQ(ps, (P{{0, b}, {1, c}, {2, a}}));
+  EXPECT_EQ(G::foldi([](int i, int n, const V& s, P acc) { acc.emplace_back(i * 10 + n, static_cast<int>(s.size()));
+                       return acc; }, h, P{}),
+            (P{{1, 2}, {12, 0}, {23, 1}, {34, 0}}));
+  V succ;
+  G::iter([&](int, const V& s) { succ.insert(succ.end(), s.begin(), s.end()); }, h);
+  EXPECT_EQ(succ, (V{b, c, a}));
+  auto [from_a, rest] = G::partition([](const std::pair<int, int>& x) { return x.first == a; }, h);
+  EXPECT_EQ(G::edges(from_a), (P{{a, b}, {a, c}}));  // kept entries reversed, then edges reversed
+  EXPECT_EQ(G::edges(rest), (P{{c, a}}));
+  EXPECT_EQ(G::edges(G::filter_edges([](const std::pair<int, int>& x) { return x.second != a; }, h)),
+            (P{{a, b}, {a, c}}));
+  EXPECT_EQ(G::nodes(G::filter_nodes([](int n) { return n != c; }, h)), (V{d, b, a}));
+  EXPECT_EQ(G::find_node([](int n) { return n > b; }, h), c);
+  EXPECT_TRUE(G::exists_edge([](const std::pair<int, int>& x) { return x.first == c; }, h));
+  EXPECT_FALSE(G::for_all_edges([](const std::pair<int, int>& x) { return x.first == a; }, h));
+  EXPECT_TRUE(G::for_all_nodes([](int n) { return n >= a; }, h));
+  EXPECT_FALSE(G::exists_node([](int n) { return n > d; }, h));
+  EXPECT_EQ(G::sccs(false, h), (VV{{c, a}}));
+  EXPECT_EQ(G::cycles(h), (VV{{c, a, c}, {a, c, a}}));
+  EXPECT_EQ(G::edges(G::bypass(c, h)), (P{{a, b}, {a, a}}));
+}
+
 TEST(GraphMake, PairsInAndOut) {
   G::t g = G::of_list({{a, b}, {a, c}});
   EXPECT_EQ(G::edges(g), (P{{a, c}, {a, b}}));

@@ -121,3 +121,28 @@ TEST(Replacement, Powers) {
   RT::t r3 = RT::power(3, subst, r);
   EXPECT_EQ(RT::find("x", r3), (T{"x", "y", "z", "z"}));
 }
+
+TEST(Replacement, MapOperations) {
+  RI::t r = RI::of_list({{"b", 2}, {"a", 1}, {"c", 2}});
+  EXPECT_EQ(RI::domain(r), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(RI::range(r), (std::vector<int>{2, 1}));
+  EXPECT_TRUE(RI::mem("a", r));
+  EXPECT_FALSE(RI::mem("a", RI::remove("a", r)));
+  EXPECT_EQ(RI::search([](const std::string&, int v) { return v == 2; }, r), std::make_pair(std::string("b"), 2));
+  EXPECT_THROW(RI::find("z", r), platform::Not_found);
+  EXPECT_EQ(RI::fold([](const std::string& k, int v, std::string acc) { return acc + k + std::to_string(v); }, r,
+                     std::string()),
+            "a1b2c2");
+  EXPECT_EQ(RI::foldi([](int i, const std::string&, int v, int acc) { return acc + i * v; }, r, 0), 6);
+  EXPECT_EQ(RI::to_list(RI::map([](int v) { return v * 10; }, r)),
+            (std::vector<std::pair<std::string, int>>{{"c", 20}, {"b", 20}, {"a", 10}}));
+  EXPECT_EQ(RI::find("b", RI::mapi([](const std::string& k, int v) { return static_cast<int>(k.size()) + v; }, r)), 3);
+  EXPECT_TRUE(RI::exists([](const std::string&, int v) { return v == 1; }, r));
+  EXPECT_FALSE(RI::for_all([](const std::string&, int v) { return v == 1; }, r));
+  int n = 0;
+  RI::iter([&n](const std::string&, int v) { n += v; }, r);
+  RI::iteri([&n](int i, const std::string&, int) { n += i; }, r);
+  EXPECT_EQ(n, 8);
+  EXPECT_LT(RI::compare(RI::remove("c", r), r), 0);
+  EXPECT_TRUE(RI::equal(RI::copy(r), r));
+}
