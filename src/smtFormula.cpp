@@ -11,7 +11,6 @@
 #include <deque>
 #include <functional>
 #include <algorithm>
-#include <unordered_set>
 
 namespace SmtFormula {
 
@@ -31,32 +30,75 @@ std::size_t node_hash(const Node& n, std::size_t extra) {
   return h;
 }
 
-struct PropHash {
-  std::size_t operator()(const PropNode* n) const { return node_hash(*n, 0); }
-};
-struct PropEq {
-  bool operator()(const PropNode* a, const PropNode* b) const {
-    return a->kind == b->kind && a->name == b->name && a->props == b->props &&
-           a->terms == b->terms;
+bool same(const PropNode* a, const PropNode* b) {
+  return a->kind == b->kind && a->name == b->name && a->props == b->props && a->terms == b->terms;
+}
+bool same(const ArithNode* a, const ArithNode* b) {
+  return a->kind == b->kind && a->value == b->value && a->name == b->name &&
+         a->props == b->props && a->terms == b->terms;
+}
+// Final mixing, so that the low bits that pick a slot depend on every input.
+std::size_t finish(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return static_cast<std::size_t>(h);
+}
+std::size_t hash_of(const PropNode* n) { return finish(node_hash(*n, 0)); }
+std::size_t hash_of(const ArithNode* n) {
+  return finish(node_hash(*n, static_cast<std::size_t>(n->value)));
+}
+
+// The interning table: open addressing with linear probing over (hash,
+// node) slots, kept at most half full. Lookups touch one flat array and
+// compare node contents only on equal hashes.
+template <class Node>
+class InternTable {
+ public:
+  // The stored node equal to n, or nullptr; h is n's hash.
+  const Node* find(const Node* n, std::size_t h) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& sl = slots_[i];
+      if (!sl.node) return nullptr;
+      if (sl.hash == h && same(sl.node, n)) return sl.node;
+    }
   }
-};
-struct ArithHash {
-  std::size_t operator()(const ArithNode* n) const {
-    return node_hash(*n, static_cast<std::size_t>(n->value));
+  void insert(const Node* n, std::size_t h) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    place(n, h);
+    ++count_;
   }
-};
-struct ArithEq {
-  bool operator()(const ArithNode* a, const ArithNode* b) const {
-    return a->kind == b->kind && a->value == b->value && a->name == b->name &&
-           a->props == b->props && a->terms == b->terms;
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    const Node* node = nullptr;
+  };
+  void place(const Node* n, std::size_t h) {
+    std::size_t i = h & mask_;
+    while (slots_[i].node) i = (i + 1) & mask_;
+    slots_[i] = Slot{h, n};
   }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& sl : old)
+      if (sl.node) place(sl.node, sl.hash);
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
 };
 
 struct Store {
   std::deque<PropNode> props;
   std::deque<ArithNode> ariths;
-  std::unordered_set<const PropNode*, PropHash, PropEq> prop_table;
-  std::unordered_set<const ArithNode*, ArithHash, ArithEq> arith_table;
+  InternTable<PropNode> prop_table;
+  InternTable<ArithNode> arith_table;
 };
 
 Store& store() {
@@ -82,14 +124,14 @@ std::uint64_t children_vars(const Node& n) {
 SmtProp intern(PropKind k, std::string name, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
   Store& s = store();
   PropNode tmp{k, 0, std::move(name), std::move(ps), std::move(as)};
-  auto it = s.prop_table.find(&tmp);
-  if (it != s.prop_table.end()) return SmtProp(*it);
+  const std::size_t h = hash_of(&tmp);
+  if (const PropNode* found = s.prop_table.find(&tmp, h)) return SmtProp(found);
   tmp.vars = children_vars(tmp);
   if (k == PropKind::SmtBoolVar) tmp.vars |= var_bit(tmp.name, true);
   tmp.id = s.props.size();
   s.props.push_back(std::move(tmp));
   const PropNode* n = &s.props.back();
-  s.prop_table.insert(n);
+  s.prop_table.insert(n, h);
   return SmtProp(n);
 }
 
@@ -97,14 +139,14 @@ SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtPr
                 std::vector<SmtArith> as) {
   Store& s = store();
   ArithNode tmp{k, 0, v, std::move(name), std::move(ps), std::move(as)};
-  auto it = s.arith_table.find(&tmp);
-  if (it != s.arith_table.end()) return SmtArith(*it);
+  const std::size_t h = hash_of(&tmp);
+  if (const ArithNode* found = s.arith_table.find(&tmp, h)) return SmtArith(found);
   tmp.vars = children_vars(tmp);
   if (k == ArithKind::SmtVar) tmp.vars |= var_bit(tmp.name, false);
   tmp.id = s.ariths.size();
   s.ariths.push_back(std::move(tmp));
   const ArithNode* n = &s.ariths.back();
-  s.arith_table.insert(n);
+  s.arith_table.insert(n, h);
   return SmtArith(n);
 }
 
