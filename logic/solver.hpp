@@ -14,6 +14,7 @@
 
 #include "logic/assignment.hpp"
 #include "logic/formula.hpp"
+#include "logic/formula_rewrite.hpp"
 #include "logic/interface.hpp"
 #include "logic/number.hpp"
 #include "logic/state.hpp"
@@ -58,5 +59,32 @@ Number::t eval_a(EncodingState& s, Arith x, const Solution& sol);
 bool eval_p(EncodingState& s, Prop p, const Solution& sol);
 // The solution's assignment.
 void fprintf_assignment(platform::Formatter& fmt, const Solution& sol);
+
+// The common-factor abstraction over the factor lists of products
+// (Formula::get_mulc); every replacement is printed on standard output as
+// "(x1,x2) -> x7". Defined in logic/solver_sub.cpp.
+
+// The replacements made so far, the newest first: pair (x, y) became v.
+using Substitution = std::vector<std::pair<Formula::FactorPair, Formula::Arith>>;
+
+// One replacement: a new variable v with the VarSpec of x's variable (a
+// constant x fails with "value not allowed"), the line "(x,y) -> v" on
+// standard output, and the value (((x, y), v) followed by acc, the lists
+// with the pair replaced by v). n, the pair's count, is not used.
+std::pair<Substitution, std::vector<Formula::Factors>> sub0(EncodingState& s,
+                                                            const Formula::FactorPair& pair, int n,
+                                                            const Substitution& acc,
+                                                            const std::vector<Formula::Factors>& ls);
+// While the most frequent pair of the lists occurs at least twice: every
+// pair of Formula::foo, from the last to the first, is replaced (sub0) in
+// turn. The value is the final lists and the substitution. Lists without
+// any factor fail with Failure "hd".
+std::pair<std::vector<Formula::Factors>, Substitution> sub(EncodingState& s,
+                                                           const Substitution& acc,
+                                                           const std::vector<Formula::Factors>& ls);
+// The earlier variant of sub: each pass replaces only the most frequent
+// pair.
+std::pair<std::vector<Formula::Factors>, Substitution> sub_first(
+    EncodingState& s, const Substitution& acc, const std::vector<Formula::Factors>& ls);
 
 }  // namespace Solver

@@ -1,9 +1,9 @@
-// The common-factor abstraction of Solver (see logic/solver_sub.hpp).
+// The common-factor abstraction of Solver (declared in logic/solver.hpp).
 //
 // The passes are loops, not recursion. The substitution is built oldest
 // first and reversed once at the end, so that a long run of replacements
 // costs no repeated copies of the list.
-#include "logic/solver_sub.hpp"
+#include "logic/solver.hpp"
 
 #include <algorithm>
 #include <string>

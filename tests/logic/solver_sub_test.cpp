@@ -1,4 +1,4 @@
-#include "logic/solver_sub.hpp"
+#include "logic/solver.hpp"
 
 #include <gtest/gtest.h>
 
