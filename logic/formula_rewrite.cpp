@@ -68,7 +68,10 @@ class Walker {
 
   void need_item(const Item& it, const Slot& s) {
     if (s.state == Done) return;
-    if (s.state == Open) throw platform::Failure("map_a: a rewritten term contains itself");
+    if (s.state == Open) {
+      throw platform::Failure(it.prop ? "map_b: a rewritten formula contains itself"
+                                      : "map_a: a rewritten term contains itself");
+    }
     stack_.push_back(it);
   }
 

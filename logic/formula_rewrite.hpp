@@ -17,7 +17,8 @@
 // pure (each is called once per distinct node). A rewriting whose result
 // would contain the node being rewritten (so it would never end, for
 // instance `apply` x y with y containing x) fails with
-// Failure "map_a: a rewritten term contains itself".
+// Failure "map_a: a rewritten term contains itself" (for a formula,
+// "map_b: a rewritten formula contains itself").
 //
 // Failures: a node that is not a product where a product is expected
 // (`mula`, `mule`, `nf`) and an `Obits` node in `nfb`, `nf2`, `get_mulb`

@@ -210,6 +210,8 @@ TEST(Mapping, RebuildsAndGoesOnIntoResults) {
   expect_match_failure([&] { map_b(id_a, id_b, Iff(Top, Obits(2, Top))); });
   const PropFn to_obits = [](Prop q) { return q == Atom(1) ? Obits(1, q) : q; };
   expect_match_failure([&] { map_b(id_a, to_obits, Not(Atom(1))); });
+  const PropFn wrap = [](Prop q) { return q == Atom(1) ? Or(q, Atom(2)) : q; };
+  expect_failure([&] { map_b(id_a, wrap, Not(Atom(1))); }, "map_b: a rewritten formula contains itself");
 }
 
 TEST(Mapping, Apply) {
