@@ -20,6 +20,7 @@
 #include "src/parser.hpp"
 #include "src/parser2.hpp"
 #include "src/simplify.hpp"
+#include "src/trelm.hpp"
 #include "util/util.hpp"
 
 namespace Main {
@@ -61,9 +62,6 @@ Arg::Table raw_table() {
       {"-yesno", Arg::Set{&o.yesno}, "tmp:output yes/no instead of sat/unsat"},
   };
 }
-
-// A capability of the system that this build does not have yet.
-[[noreturn]] void not_built(const std::string& what) { throw platform::Failure(what + " is not built yet"); }
 
 // The extension of a file name: the text after its last '.'; a name with
 // no '.' counts as "smt2".
@@ -142,7 +140,7 @@ Verdict run(Options& o) {
   SmtProblem q = SmtFormula::unfold(p);
   q = loop([](const SmtProblem& x) { return SmtFormula::simplify(x); }, q, o.simp);
   if (o.smt) platform::printf("@[%a@]\n%!", platform::pr(SmtFormula::fprintf, q));
-  if (o.trelm) not_built("the reduced non-linear output (-trelm)");
+  if (o.trelm) platform::printf("@[%a@]\n%!", platform::pr(SmtFormula::fprintf_trelm2, q));
   if (!o.solve) end_now();
   SolveFull full = [](int ib, int ob, int rat, int db, bool real, bool neg, const SmtProblem& pr) {
     return SmtFormula::solve(ib, ob, rat, db, real, neg, pr);
