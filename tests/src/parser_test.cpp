@@ -11,7 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "logic/logic.hpp"
 #include "platform/failure.hpp"
+#include "platform/format.hpp"
 #include "src/parser2.hpp"
 
 using namespace SmtFormula;
@@ -196,6 +198,31 @@ TEST(Parser, DeepInputs) {
   l += "r";
   for (int i = 0; i < n; ++i) l += ")";
   EXPECT_EQ(formula_of(l), b("r"));
+}
+
+// The benchmarks that the external-solver back end writes read back.
+TEST(Parser, ReadsTheBackEndsBenchmarks) {
+  using namespace Formula;
+  Arith x1 = arith(VarSpec{7, false, 1, false, false}, 1);
+  Arith x2 = arith(VarSpec{7, true, 2, false, false}, 2);
+  Arith x3 = arith(VarSpec{7, true, 1, true, false}, 3);
+  Prop p = And(Or(Atom(4), Not(Atom(5))),
+               And(Gt(Add(x1, Const(Number::of_int(-3))), Mul(x2, x3)),
+                   Ge(Sub(x3, x1), Const(Number::of_64_int(INT64_MIN)))));
+  platform::Formatter f;
+  fprintf_smt(f, p);
+  SmtProblem q = read(f.take());
+  EXPECT_EQ(q.logic, "QF_NIA");
+  EXPECT_EQ(q.extrafuns.size(), 3u);
+  for (const auto& [name, sort] : q.extrafuns)
+    EXPECT_EQ(sort, name == "x1" ? "Int" : name == "x2" ? "Rat" : "Real") << name;
+  EXPECT_EQ(q.extrapreds.size(), 2u);
+  EXPECT_EQ(q.assumptions, (std::vector<SmtProp>{SmtGe(v("x1"), c(0))}));
+  const SmtArith neg3 = SmtSub({c(0), c(3)});
+  EXPECT_EQ(q.formula,
+            SmtAnd({SmtOr({b("p4"), SmtNot(b("p5"))}),
+                    SmtAnd({SmtGt(SmtAdd({v("x1"), neg3}), SmtMul({v("x2"), v("x3")})),
+                            SmtGe(SmtSub({v("x3"), v("x1")}), SmtSub({c(0), c(INT64_MIN)}))})}));
 }
 
 std::string slurp(const std::filesystem::path& f) {
