@@ -1,7 +1,0 @@
-(set-logic QF_LIA)
-(declare-fun p () Bool)
-(declare-fun q () Bool)
-(declare-fun x () Int)
-(assert (and p (not q)))
-(assert (= x 4))
-(check-sat)
