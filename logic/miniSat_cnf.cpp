@@ -187,18 +187,19 @@ class ReverseCnf {
     rev_.reverse();
     std::size_t cap = 1024;
     while (cap < 2 * rev_.size()) cap *= 2;
-    std::vector<std::uint32_t> slots(cap, 0);  // kept position + 1; 0 empty
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(rev_.size());
+    // A slot holds the upper half of the clause hash and the kept position
+    // + 1 (0: empty), so most probes settle without touching the clauses.
+    std::vector<std::uint64_t> slots(cap, 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rev_.size(); ++i) {
       std::span<const Prop> c = rev_.clause(i);
       std::uint64_t h = clause_hash(c);
+      std::uint64_t tag = h & 0xffffffff00000000ull;
       std::size_t j = static_cast<std::size_t>(h) & (cap - 1);
       bool seen = false;
       while (slots[j] != 0) {
-        std::uint32_t k = slots[j] - 1;
-        if (hashes[k] == h) {
+        if ((slots[j] & 0xffffffff00000000ull) == tag) {
+          std::uint32_t k = static_cast<std::uint32_t>(slots[j]) - 1;
           std::span<const Prop> d = rev_.clause(k);
           if (std::equal(c.begin(), c.end(), d.begin(), d.end())) {
             seen = true;
@@ -209,8 +210,7 @@ class ReverseCnf {
       }
       if (seen) continue;
       rev_.move_clause(i, kept);
-      hashes.push_back(h);
-      slots[j] = static_cast<std::uint32_t>(++kept);
+      slots[j] = tag | static_cast<std::uint32_t>(++kept);
     }
     rev_.truncate(kept);
     return std::move(rev_);

@@ -17,6 +17,7 @@
 // name, and logic/binMinf.hpp (which includes this one) defines the type.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -139,23 +140,38 @@ using MinfVecRef = std::shared_ptr<const BinMinf::MinfVec>;
 
 // The Tseitin transformation's tables: the literal naming each subformula,
 // and the (subformula, polarity) pairs already encoded, kept as one bit per
-// polarity code (0, 1, 2) of each subformula.
+// polarity code (0, 1, 2) of each subformula. Node ids are dense, so both
+// are flat arrays indexed by node id (a hash probe per visit was the main
+// cost of the clause assembly).
 struct TseitinTables {
-  Table<Formula::Prop, Formula::Prop> literals;
-  Table<Formula::Prop, std::uint8_t> visited;
+  // The literal bound to a subformula, by node id.
+  class Literals {
+   public:
+    const Formula::Prop* find(Formula::Prop f) const {
+      const std::uint32_t i = f.node_id();
+      return i < lits_.size() && lits_[i].node() != nullptr ? &lits_[i] : nullptr;
+    }
+    void add(Formula::Prop f, Formula::Prop z) {
+      const std::uint32_t i = f.node_id();
+      if (i >= lits_.size())
+        lits_.resize(std::max<std::size_t>(i + 1, 2 * lits_.size()), Formula::Prop(nullptr));
+      lits_[i] = z;
+    }
+
+   private:
+    std::vector<Formula::Prop> lits_;  // Prop(nullptr): none
+  };
+  Literals literals;
+  std::vector<std::uint8_t> visited;  // polarity bits by node id
 
   bool was_visited(Formula::Prop f, int polarity) const {
-    const std::uint8_t* bits = visited.find(f);
-    return bits != nullptr && (*bits >> polarity & 1) != 0;
+    const std::uint32_t i = f.node_id();
+    return i < visited.size() && (visited[i] >> polarity & 1) != 0;
   }
   void visit(Formula::Prop f, int polarity) {
-    std::uint8_t* bits = visited.find(f);
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << polarity);
-    if (bits != nullptr) {
-      *bits = static_cast<std::uint8_t>(*bits | bit);
-    } else {
-      visited.add(f, bit);
-    }
+    const std::uint32_t i = f.node_id();
+    if (i >= visited.size()) visited.resize(std::max<std::size_t>(i + 1, 2 * visited.size()), 0);
+    visited[i] = static_cast<std::uint8_t>(visited[i] | 1u << polarity);
   }
 };
 
