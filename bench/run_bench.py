@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""Runs korvel on the benchmark subset and prints a table per logic.
+"""Runs korvel, z3 and cvc5 on the benchmark subset and prints a table per logic.
 
 Usage: run_bench.py KORVEL [--limit SECONDS] [--jobs N] [--logic L] [--bench DIR]
 
-Every converted file of DIR/MANIFEST.tsv is solved by korvel with its default
-settings plus "-m" (so that its model can be checked) under a wall-clock limit
-per problem (10 s, as the peers had). Every "sat" is checked by the
-independent evaluator smt_eval.py; an answer is wrong when its model fails
-that check or when it contradicts a peer's or the file's declared answer
-(sat against unsat). The peers' answers and times are the ones MANIFEST.tsv
-records (z3 4.8.12 and cvc5 1.0.3, 10 s limit, 4 jobs): they are not rerun
-here, so the time ratio compares runs on different occasions.
+Every converted file of DIR/MANIFEST.tsv is solved in the same run by korvel
+with its default settings plus "-m" (so that its model can be checked), by
+"z3 -in" and by "cvc5 --lang smt2", each under the same wall-clock limit per
+problem, at most N processes at a time (default 2, so that the timings stay
+fair). The peers read no "iff" or "implies": they get the file on standard
+input with "(iff " replaced by "(= " and "(implies " by "(=> ".
+
+Every korvel "sat" is checked by the independent evaluator smt_eval.py. An
+answer is wrong when its model fails that check or when it contradicts (sat
+against unsat) a peer's answer in this run or the file's declared status; a
+peer's answer is wrong when it contradicts the declared status or the other
+peer. The median time ratio korvel/z3 is taken over the files that korvel
+and z3 both answer (sat or unsat) in this run; the same ratio against the z3
+times that MANIFEST.tsv records is printed as a fallback column.
 
 Per-file results go to bench-results.tsv next to the korvel binary.
 """
@@ -29,27 +35,35 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smt_eval  # noqa: E402
 
 DEFINITE = ("sat", "unsat")
+SOLVERS = ("korvel", "z3", "cvc5")
 
 
-def peer(answer):
-    """A peer's answer reduced to sat / unsat / other."""
+def recorded(answer):
+    """A MANIFEST peer answer reduced to sat / unsat / other."""
     a = answer.split("+")[0]
     return a if a in DEFINITE else "other"
 
 
-def run_one(korvel, path, limit):
+def run(argv, stdin_text, limit):
+    """(stdout, status, timed_out, seconds) of one process under a wall-clock limit."""
     start = time.monotonic()
-    p = subprocess.Popen([korvel, "-m", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         start_new_session=True)
+    p = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin_text is not None else subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    data = stdin_text.encode() if stdin_text is not None else None
     try:
-        out, err = p.communicate(timeout=limit)
+        out, _ = p.communicate(data, timeout=limit)
         timed_out = False
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
-        out, err = p.communicate()
+        out, _ = p.communicate()
         timed_out = True
     seconds = time.monotonic() - start
-    return out.decode(errors="replace"), err.decode(errors="replace"), p.returncode, timed_out, seconds
+    return out.decode(errors="replace"), p.returncode, timed_out, seconds
+
+
+def peer_text(path):
+    with open(path) as f:
+        return f.read().replace("(iff ", "(= ").replace("(implies ", "(=> ")
 
 
 def check_model(path, out):
@@ -68,34 +82,38 @@ def check_model(path, out):
     return result["r"]
 
 
-def classify(row, out, status, timed_out, path):
-    """(outcome, note): outcome is sat, unsat, unknown, timeout, error or wrong."""
+def first_answer(out):
+    for line in out.splitlines():
+        if line.strip() in ("sat", "unsat", "unknown"):
+            return line.strip()
+    return ""
+
+
+def answer_of(solver, out, status, timed_out):
+    """(answer, note): answer is sat, unsat, unknown, timeout or error."""
     if timed_out:
         return "timeout", ""
-    lines = out.splitlines()
-    answer = lines[0] if lines else ""
-    if status != 0 or answer not in ("sat", "unsat", "unknown"):
-        return "error", (answer or "no output") + (" status %d" % status if status else "")
-    peers = {peer(row["z3_answer"]), peer(row["cvc5_answer"]), row["declared_status"]}
-    if answer == "sat":
-        if "unsat" in peers:
-            return "wrong", "sat where a peer or the file says unsat"
-        reason = check_model(path, out)
-        if reason:
-            return "wrong", "model fails: " + reason
-        return "sat", ""
-    if answer == "unsat":
-        if "sat" in peers:
-            return "wrong", "unsat where a peer or the file says sat"
-        return "unsat", ""
-    return "unknown", ""
+    if solver == "korvel":
+        lines = out.splitlines()
+        answer = lines[0] if lines else ""
+        if status != 0 or answer not in ("sat", "unsat", "unknown"):
+            return "error", (answer or "no output") + (" status %d" % status if status else "")
+        return answer, ""
+    answer = first_answer(out)
+    if not answer:
+        return "error", "no answer, status %d" % status
+    return answer, ""
+
+
+def contradicts(answer, others):
+    return (answer == "sat" and "unsat" in others) or (answer == "unsat" and "sat" in others)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("korvel")
     ap.add_argument("--limit", type=float, default=10.0)
-    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--logic", default=None)
     ap.add_argument("--bench", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                     "..", "..", "shared", "bench"))
@@ -112,53 +130,101 @@ def main():
     if args.logic:
         rows = [r for r in rows if r["logic"] == args.logic]
 
-    def job(row):
+    def job(task):
+        row, solver = task
         path = os.path.join(bench, row["file"])
-        out, err, status, timed_out, seconds = run_one(korvel, path, args.limit)
-        outcome, note = classify(row, out, status, timed_out, path)
-        return row, outcome, note, seconds
+        if solver == "korvel":
+            out, status, timed_out, seconds = run([korvel, "-m", path], None, args.limit)
+        elif solver == "z3":
+            out, status, timed_out, seconds = run(["z3", "-in"], peer_text(path), args.limit)
+        else:
+            out, status, timed_out, seconds = run(["cvc5", "--lang", "smt2"], peer_text(path), args.limit)
+        answer, note = answer_of(solver, out, status, timed_out)
+        if solver == "korvel" and answer == "sat":
+            reason = check_model(path, out)
+            if reason:
+                note = "model fails: " + reason
+        return (row["file"], solver), (answer, note, seconds)
 
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
-        for r in ex.map(job, rows):
-            results.append(r)
+    tasks = [(row, s) for row in rows for s in SOLVERS]
+    done = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as ex:
+        for key, value in ex.map(job, tasks):
+            done[key] = value
+
+    # outcome per (file, solver): the answer, or "wrong" with the reason
+    outcome = {}
+    for row in rows:
+        f = row["file"]
+        declared = row["declared_status"]
+        for s in SOLVERS:
+            answer, note, seconds = done[(f, s)]
+            # korvel is judged by both peers, each peer by the other one
+            others = {done[(f, o)][0] for o in SOLVERS if o != s and o != "korvel"}
+            wrong = note if note.startswith("model fails") else ""
+            if not wrong and contradicts(answer, {declared}):
+                wrong = "%s where the file declares %s" % (answer, declared)
+            if not wrong and contradicts(answer, others):
+                wrong = "%s where %s" % (answer, ", ".join(
+                    "%s says %s" % (o, done[(f, o)][0]) for o in SOLVERS
+                    if o != s and o != "korvel" and done[(f, o)][0] in DEFINITE))
+            outcome[(f, s)] = ("wrong", wrong, seconds) if wrong else (answer, note, seconds)
 
     tsv = os.path.join(os.path.dirname(korvel), "bench-results.tsv")
-    with open(tsv, "w") as f:
-        f.write("file\tlogic\tkorvel\tseconds\tz3\tz3_seconds\tcvc5\tnote\n")
-        for row, outcome, note, seconds in results:
-            f.write("%s\t%s\t%s\t%.2f\t%s\t%s\t%s\t%s\n" % (row["file"], row["logic"], outcome, seconds,
-                                                          row["z3_answer"], row["z3_seconds"],
-                                                          row["cvc5_answer"], note))
+    with open(tsv, "w") as out:
+        out.write("file\tlogic\tdeclared\tkorvel\tkorvel_seconds\tz3\tz3_seconds\tcvc5\tcvc5_seconds"
+                  "\tmanifest_z3\tmanifest_z3_seconds\tnote\n")
+        for row in rows:
+            f = row["file"]
+            cells = [f, row["logic"], row["declared_status"]]
+            notes = []
+            for s in SOLVERS:
+                answer, note, seconds = outcome[(f, s)]
+                cells += [answer, "%.2f" % seconds]
+                if note:
+                    notes.append("%s: %s" % (s, note))
+            cells += [row["z3_answer"], row["z3_seconds"], "; ".join(notes)]
+            out.write("\t".join(cells) + "\n")
 
-    print("korvel on %s/subset, default settings (+ -m), %g s per problem, %d jobs"
-          % (bench, args.limit, args.jobs))
-    print("peers: z3 4.8.12 and cvc5 1.0.3 answers and times as recorded in MANIFEST.tsv"
-          " (not installed here, not rerun)")
-    header = ("logic", "files", "sat", "unsat", "unknown", "timeout", "errors", "wrong",
-              "z3 sat", "sat on z3-sat", "both solve", "median korvel/z3")
+    print("korvel (default settings, + -m), z3 -in and cvc5 --lang smt2 on %s/subset,"
+          " %g s per problem, %d jobs" % (bench, args.limit, args.jobs))
+    header = ("logic", "solver", "files", "sat", "unsat", "unknown", "timeout", "errors", "wrong",
+              "sat on z3-sat", "both solve", "median korvel/z3", "(MANIFEST z3)")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     wrong_total = 0
-    for logic in sorted({r[0]["logic"] for r in results}):
-        mine = [r for r in results if r[0]["logic"] == logic]
-        count = {k: sum(1 for r in mine if r[1] == k)
-                 for k in ("sat", "unsat", "unknown", "timeout", "error", "wrong")}
-        wrong_total += count["wrong"]
-        z3_sat = [r for r in mine if peer(r[0]["z3_answer"]) == "sat"]
-        sat_on_z3 = sum(1 for r in z3_sat if r[1] == "sat")
-        ratios = []
-        for row, outcome, note, seconds in mine:
-            if outcome in DEFINITE and peer(row["z3_answer"]) in DEFINITE:
-                z3 = max(float(row["z3_seconds"]), 0.01)
-                ratios.append(seconds / z3)
-        median = "%.2f" % statistics.median(ratios) if ratios else "-"
-        print("| %s | %d | %d | %d | %d | %d | %d | %d | %d | %d | %d | %s |"
-              % (logic, len(mine), count["sat"], count["unsat"], count["unknown"], count["timeout"],
-                 count["error"], count["wrong"], len(z3_sat), sat_on_z3, len(ratios), median))
-    for row, outcome, note, seconds in results:
-        if outcome in ("wrong", "error"):
-            print("%s %s: %s" % (outcome, row["file"], note))
+    for logic in sorted({r["logic"] for r in rows}):
+        mine = [r for r in rows if r["logic"] == logic]
+        for s in SOLVERS:
+            count = {k: sum(1 for r in mine if outcome[(r["file"], s)][0] == k)
+                     for k in ("sat", "unsat", "unknown", "timeout", "error", "wrong")}
+            if s == "korvel":
+                wrong_total += count["wrong"]
+                z3_sat = [r for r in mine if outcome[(r["file"], "z3")][0] == "sat"]
+                sat_on_z3 = "%d of %d" % (sum(1 for r in z3_sat if outcome[(r["file"], "korvel")][0] == "sat"),
+                                          len(z3_sat))
+                live, kept = [], []
+                for r in mine:
+                    k = outcome[(r["file"], "korvel")]
+                    z = outcome[(r["file"], "z3")]
+                    if k[0] in DEFINITE and z[0] in DEFINITE:
+                        live.append(k[2] / max(z[2], 0.01))
+                    if k[0] in DEFINITE and recorded(r["z3_answer"]) in DEFINITE:
+                        kept.append(k[2] / max(float(r["z3_seconds"]), 0.01))
+                both = str(len(live))
+                median = "%.2f" % statistics.median(live) if live else "-"
+                fallback = "%.2f" % statistics.median(kept) if kept else "-"
+            else:
+                sat_on_z3 = both = median = fallback = ""
+            print("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %s | %s | %s | %s |"
+                  % (logic if s == "korvel" else "", s, len(mine), count["sat"], count["unsat"],
+                     count["unknown"], count["timeout"], count["error"], count["wrong"],
+                     sat_on_z3, both, median, fallback))
+    for row in rows:
+        for s in SOLVERS:
+            answer, note, seconds = outcome[(row["file"], s)]
+            if answer in ("wrong", "error"):
+                print("%s %s %s: %s" % (s, answer, row["file"], note))
     print("per-file results: " + tsv)
     return 1 if wrong_total else 0
 
