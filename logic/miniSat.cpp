@@ -68,14 +68,19 @@ void dimacs(LiteralIndex& idx, std::span<const Prop> c, std::vector<int>& ints) 
 }  // namespace
 
 int LiteralIndex::index(int n) {
-  if (n >= 0 && static_cast<std::size_t>(n) < keys_.size() && keys_[n] >= 0) return keys_[n];
-  Standard::index(n, idx_);
-  int k = Standard::find_key(n, idx_);
   if (n >= 0) {
-    if (static_cast<std::size_t>(n) >= keys_.size())
-      keys_.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, 2 * keys_.size()), -1);
-    keys_[n] = k;
+    const std::size_t i = static_cast<std::size_t>(n);
+    if (i < keys_.size() && keys_[i] >= 0) return keys_[i];
+    if (i >= keys_.size()) keys_.resize(std::max<std::size_t>(i + 1, 2 * keys_.size()), -1);
+    const int k = static_cast<int>(elements_.size());
+    keys_[i] = k;
+    elements_.push_back(n);
+    return k;
   }
+  auto [it, added] = negative_.try_emplace(n, static_cast<int>(elements_.size()));
+  if (!added) return it->second;
+  const int k = it->second;
+  elements_.push_back(n);
   return k;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "logic/assignment.hpp"
@@ -147,15 +148,17 @@ Cnf transform_cnf(EncodingState& s, Prop f);
 // mention: the bijection index of the utility library over integers.
 class LiteralIndex {
  public:
-  using Standard = Util::Index::Standard<Tovra::Int::Module>;
   // The key of atom id n, registering n with the next key when it is new.
   int index(int n);
-  // Every numbered atom id once.
-  std::vector<int> elements() const { return Standard::elements(idx_); }
+  // Every numbered atom id once, in the order of their keys.
+  std::vector<int> elements() const { return elements_; }
 
  private:
-  Standard::t idx_ = Standard::empty(512);
-  std::vector<int> keys_;  // the keys of the atom ids met, by id; -1 none
+  // Non-negative ids (all atoms the encoding makes) are numbered through the
+  // flat keys_ array; a negative id through a small hash map.
+  std::unordered_map<int, int> negative_;
+  std::vector<int> keys_;      // the keys of the atom ids met, by id; -1 none
+  std::vector<int> elements_;  // the ids by key
 };
 
 // true for Atom and Not (Atom).
