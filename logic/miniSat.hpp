@@ -145,7 +145,7 @@ Cnf transform_cnf(EncodingState& s, Prop f);
 // (miniSat_eval.cpp).
 
 // Numbers atom ids with consecutive keys 0, 1, 2, ... in the order of first
-// mention: the bijection index of the utility library over integers.
+// mention.
 class LiteralIndex {
  public:
   // The key of atom id n, registering n with the next key when it is new.
