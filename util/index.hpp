@@ -11,9 +11,9 @@
 // is not below it. The key module K is an element module with `next` and
 // `zero`; Tovra::Int::Module gives the keys 0, 1, 2, ...
 //
-// The SAT back end numbers its atoms with Standard<Int::Module>: `empty`
-// 512, then `index` and `find_key` for every atom, `elements` at the end;
-// those are hash-table operations of expected constant time.
+// `index` and `find_key` are hash-table operations of expected constant
+// time. (The SAT back end numbers its atoms with a flat array by atom id of
+// its own, which hands out the same keys in the same order.)
 #pragma once
 
 #include <memory>
