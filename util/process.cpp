@@ -21,10 +21,17 @@
 #include <cstdio>
 
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 
 namespace Tovra::Process {
 
 namespace {
+
+using platform::posix::end_process;
+using platform::posix::flush_everything;
+using platform::posix::poll_signals;
+using platform::posix::to_timeval;
+using platform::posix::write_all;
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -42,42 +49,6 @@ sigset_t stop_signals() {
   return s;
 }
 
-void flush_everything() noexcept {
-  try {
-    platform::flush_all();
-  } catch (...) {
-  }
-  std::fflush(nullptr);
-}
-
-// Ends the whole process with status 0 after flushing its output.
-[[noreturn]] void end_process() noexcept {
-  flush_everything();
-  _exit(0);
-}
-
-void write_all(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw platform::Unix_error(errno, "write");
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-timeval to_timeval(double seconds) {
-  timeval tv;
-  double whole = std::floor(seconds);
-  tv.tv_sec = static_cast<time_t>(whole);
-  long usec = static_cast<long>((seconds - whole) * 1e6);
-  if (usec > 999999) usec = 999999;
-  if (usec < 0) usec = 0;
-  tv.tv_usec = usec;
-  return tv;
-}
 
 // The whole life of a child: never returns.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job, const sigset_t& open_mask) noexcept {
@@ -126,12 +97,6 @@ timeval to_timeval(double seconds) {
   end_process();
 }
 
-// Delivers the stop signals that are pending, so that the flag is current.
-void poll_signals(const sigset_t& open_mask) {
-  sigset_t old;
-  sigprocmask(SIG_SETMASK, &open_mask, &old);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 
 struct Child {
   pid_t pid;

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 #include "util/debug.hpp"
 
 extern char** environ;
@@ -35,6 +36,12 @@ namespace Tovra::Process2 {
 
 namespace {
 
+using platform::posix::end_process;
+using platform::posix::flush_everything;
+using platform::posix::poll_signals;
+using platform::posix::to_timeval;
+using platform::posix::write_all;
+
 volatile sig_atomic_t g_stop = 0;
 
 extern "C" void korvel_pool_request_stop(int) { g_stop = 1; }
@@ -42,40 +49,8 @@ extern "C" void korvel_pool_request_stop(int) { g_stop = 1; }
 // The longest timer a child arms (about three years).
 constexpr double kMaxTimer = 1e8;
 
-void flush_everything() noexcept {
-  try {
-    platform::flush_all();
-  } catch (...) {
-  }
-  std::fflush(nullptr);
-}
-
-// Ends the whole process with status 0 after flushing its output.
-[[noreturn]] void end_process() noexcept {
-  flush_everything();
-  _exit(0);
-}
-
-void write_all(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw platform::Unix_error(errno, "write");
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-
-timeval to_timeval(double seconds) {
-  timeval tv;
-  double whole = std::floor(seconds);
-  tv.tv_sec = static_cast<time_t>(whole);
-  long usec = static_cast<long>((seconds - whole) * 1e6);
-  if (usec > 999999) usec = 999999;
-  if (usec < 0) usec = 0;
-  tv.tv_usec = usec;
+timeval armed_timeval(double seconds) {
+  timeval tv = to_timeval(seconds);
   // A positive limit below a microsecond still arms the timer.
   if (tv.tv_sec == 0 && tv.tv_usec == 0) tv.tv_usec = 1;
   return tv;
@@ -83,15 +58,8 @@ timeval to_timeval(double seconds) {
 
 void set_timer(double seconds) {
   itimerval t{};
-  if (seconds > 0.0) t.it_value = to_timeval(std::min(seconds, kMaxTimer));
+  if (seconds > 0.0) t.it_value = armed_timeval(std::min(seconds, kMaxTimer));
   setitimer(ITIMER_REAL, &t, nullptr);
-}
-
-// Delivers the pending stop signals, so that the flag is current.
-void poll_signals(const sigset_t& open) {
-  sigset_t old;
-  sigprocmask(SIG_SETMASK, &open, &old);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Blocks SIGTERM and SIGALRM and installs the flag-setting handler for one
