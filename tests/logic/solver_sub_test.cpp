@@ -53,7 +53,7 @@ TEST(SolverSub0, OneReplacement) {
   std::pair<Substitution, std::vector<Factors>> r;
   EXPECT_EQ(printed([&] { r = Solver::sub0(s, {x1, x2}, 5, acc, {{x1, x2, x3}, {x1, x3}}); }),
             "(x1,x2) -> x10\n");
-  // The new variable has the spec of the first factor.
+  // The new variable has the VarSpec of the first factor.
   const Arith v = arith(wide, 10);
   EXPECT_EQ(s.next_id, 11);
   EXPECT_EQ(r.first, (Substitution{{{x1, x2}, v}, {{x3, x3}, x(9)}}));

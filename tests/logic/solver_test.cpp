@@ -43,7 +43,7 @@ TEST(SolverSolve, EveryNumberDomainThroughTheSatLibrary) {
   struct Case {
     const char* name;
     VarSpec spec;
-    // x and y are variables of the spec.
+    // x and y are variables of that VarSpec.
     Prop (*formula)(Arith x, Arith y);
     bool sat;
     std::optional<Number::t> x;
