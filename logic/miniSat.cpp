@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "logic/miniSat.hpp"
+#include "platform/stats.hpp"
 
 namespace MiniSat {
 
@@ -114,15 +116,29 @@ std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) 
   // The number of variables the solver has received: one past the largest
   // variable of a clause sent.
   int received = 0;
-  std::vector<int> ints;
-  for (std::size_t i = 0; i < cnf.size(); ++i) {
-    dimacs(idx, cnf.clause(i), ints);
-    send_clause(sat, h, ints);
-    for (int l : ints) received = std::max(received, std::abs(l));
+  {
+    platform::stats::Scope timing(platform::stats::Stage::Handover);
+    platform::stats::CnfHash fingerprint;
+    std::vector<int> ints;
+    for (std::size_t i = 0; i < cnf.size(); ++i) {
+      dimacs(idx, cnf.clause(i), ints);
+      send_clause(sat, h, ints);
+      for (int l : ints) {
+        received = std::max(received, std::abs(l));
+        fingerprint.literal(l);
+      }
+      if (!(ints.size() == 1 && ints[0] == 0)) fingerprint.end_clause();
+    }
+    fingerprint.finish(received);
   }
   std::vector<int> atoms = idx.elements();
-  bool found = sat.is_sat(h);
+  bool found = false;
+  {
+    platform::stats::Scope timing(platform::stats::Stage::Search);
+    found = sat.is_sat(h);
+  }
   if (!found) return std::nullopt;
+  platform::stats::Scope timing(platform::stats::Stage::Readback);
   Assignment::t a = Assignment::empty;
   for (int n : atoms) {
     int key = idx.index(n);
@@ -134,10 +150,14 @@ std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) 
 }
 
 std::optional<Assignment::t> solve(EncodingState& s, Prop p, interface::Adapter& sat) {
+  std::optional<platform::stats::Scope> encoding(std::in_place, platform::stats::Stage::Encode);
   Prop q = tp(s, p);
   // Taken after the translation: it holds every side constraint made there.
   Prop sc = Monad::get_side_constraint(s);
+  encoding.reset();
+  std::optional<platform::stats::Scope> clausing(std::in_place, platform::stats::Stage::Cnf);
   Cnf cnf = transform_cnf(s, Formula::and_(q, sc));
+  clausing.reset();
   try {
     return solve_aux(cnf, sat);
   } catch (const Unsatisfiable&) {

@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/arg.hpp"
 #include "platform/format.hpp"
+#include "platform/stats.hpp"
 #include "src/debug.hpp"
 #include "src/lexer.hpp"
 #include "src/lexer2.hpp"
@@ -122,6 +124,7 @@ Reader select_parser(const std::string& file) {
 Verdict run(Options& o) {
   Reader reader = select_parser(o.file);
   SmtProblem p;
+  std::optional<platform::stats::Scope> reading(std::in_place, platform::stats::Stage::Read);
   if (o.stdin_ || o.file.empty()) {
     p = reader(stdin);
   } else {
@@ -135,6 +138,7 @@ Verdict run(Options& o) {
     }
     std::fclose(f);
   }
+  reading.reset();
   Debug::debug("file " + ffile(o.file) + " parsed");
   heuristic(p);
   SmtProblem q = SmtFormula::unfold(p);
@@ -222,6 +226,7 @@ int start(int argc, char** argv) {
     platform::printf("Unusual termination@\n%!");
   }
   platform::flush_all();
+  platform::stats::report();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "logic/logic.hpp"
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
+#include "platform/stats.hpp"
 #include "src/debug.hpp"
 #include "src/smtFormula.hpp"
 
@@ -250,6 +251,7 @@ std::optional<NamedModel> solve(int ib, int ob, int rat, int dbits, bool real, b
     const int id_before = s.next_id;
     Prop f;
     try {
+      platform::stats::Scope timing(platform::stats::Stage::Translate);
       f = tfb(c, s, p);
     } catch (const platform::Failure& e) {
       if (e.text() != "int_of_string") throw;
@@ -260,6 +262,7 @@ std::optional<NamedModel> solve(int ib, int ob, int rat, int dbits, bool real, b
     Debug::debug("SMT-LIB format resolved");
     std::optional<Solution> r = Logic::solve(s, f);
     if (!r) return std::nullopt;
+    platform::stats::Scope timing(platform::stats::Stage::Readback);
     return get_assign(c, s, p.extrafuns, p.extrapreds, *r);
   });
 }
