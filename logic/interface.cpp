@@ -7,6 +7,7 @@
 
 #include <cadical.hpp>
 
+#include "logic/cadicalOptions.hpp"
 #include "platform/failure.hpp"
 
 namespace interface {
@@ -19,6 +20,7 @@ Handle get_solver() {
   auto* s = new CaDiCaL::Solver();
   s->set("quiet", 1);
   s->set("phase", 0);
+  apply_measuring_options(*s);
   return s;
 }
 
