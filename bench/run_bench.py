@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Runs korvel, z3 and cvc5 on the benchmark subset and prints a table per logic.
+"""Runs korvel, korvel -comp, z3 and cvc5 on the benchmark subset and prints a
+table per logic, the stage split of korvel's time, and two plots.
 
 Usage: run_bench.py KORVEL [--limit SECONDS] [--jobs N] [--logic L] [--bench DIR]
 
 Every converted file of DIR/MANIFEST.tsv is solved in the same run by korvel
 with its default settings plus "-m" (so that its model can be checked), by
-"z3 -in" and by "cvc5 --lang smt2", each under the same wall-clock limit per
+korvel "-comp -m", by "z3 -in" and by "cvc5 --lang smt2", each under the same
+wall-clock limit per
 problem, at most N processes at a time (default 2, so that the timings stay
 fair). The peers read no "iff" or "implies": they get the file on standard
 input with "(iff " replaced by "(= " and "(implies " by "(=> ".
@@ -18,7 +20,13 @@ peer. The median time ratio korvel/z3 is taken over the files that korvel
 and z3 both answer (sat or unsat) in this run; the same ratio against the z3
 times that MANIFEST.tsv records is printed as a fallback column.
 
-Per-file results go to bench-results.tsv next to the korvel binary.
+korvel (default settings) runs with KORVEL_STATS=1: its stage times (read,
+translate, encode, cnf, handover, search, readback) are summed per logic;
+every process's peak memory is the ru_maxrss of its wait4.
+
+Per-file results go to bench-results.tsv, the per-file stage split to
+bench-stages.tsv, the cactus plot to bench-cactus.png and the scatter plot
+korvel against z3 to bench-scatter.png, all next to the korvel binary.
 """
 import argparse
 import concurrent.futures
@@ -35,7 +43,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smt_eval  # noqa: E402
 
 DEFINITE = ("sat", "unsat")
-SOLVERS = ("korvel", "z3", "cvc5")
+SOLVERS = ("korvel", "korvel-comp", "z3", "cvc5")
+KORVELS = ("korvel", "korvel-comp")
+PEERS = ("z3", "cvc5")
+STAGES = ("read", "translate", "encode", "cnf", "handover", "search", "readback")
+# the files on which the target ratio is taken: korvel or z3 needs this long
+SLOW = 0.1
 
 
 def recorded(answer):
@@ -44,21 +57,55 @@ def recorded(answer):
     return a if a in DEFINITE else "other"
 
 
-def run(argv, stdin_text, limit):
-    """(stdout, status, timed_out, seconds) of one process under a wall-clock limit."""
+class Run:
+    """One finished process: its output, status and cost."""
+
+    def __init__(self, out, err, status, timed_out, seconds, peak_kb):
+        self.out, self.err, self.status = out, err, status
+        self.timed_out, self.seconds, self.peak_kb = timed_out, seconds, peak_kb
+
+
+def run(argv, stdin_text, limit, env=None):
+    """One process under a wall-clock limit (its process group is killed when
+    the limit is reached). The peak memory is the ru_maxrss that wait4 reports
+    (the largest of the process and the children it waited for), in KB."""
     start = time.monotonic()
     p = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin_text is not None else subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
-    data = stdin_text.encode() if stdin_text is not None else None
-    try:
-        out, _ = p.communicate(data, timeout=limit)
-        timed_out = False
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGKILL)
-        out, _ = p.communicate()
-        timed_out = True
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True, env=env)
+    timed_out = threading.Event()
+
+    def kill():
+        timed_out.set()
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    timer = threading.Timer(limit, kill)
+    timer.start()
+    err = []
+    readers = [threading.Thread(target=lambda: err.append(p.stderr.read()))]
+    if stdin_text is not None:
+        def feed():
+            try:
+                p.stdin.write(stdin_text.encode())
+                p.stdin.close()
+            except (BrokenPipeError, OSError):
+                pass
+        readers.append(threading.Thread(target=feed))
+    for t in readers:
+        t.start()
+    out = p.stdout.read()
+    for t in readers:
+        t.join()
+    _, wstatus, usage = os.wait4(p.pid, 0)
+    timer.cancel()
     seconds = time.monotonic() - start
-    return out.decode(errors="replace"), p.returncode, timed_out, seconds
+    p.returncode = os.waitstatus_to_exitcode(wstatus)
+    p.stdout.close()
+    p.stderr.close()
+    return Run(out.decode(errors="replace"), err[0].decode(errors="replace") if err else "",
+               p.returncode, timed_out.is_set(), seconds, usage.ru_maxrss)
 
 
 def peer_text(path):
@@ -93,7 +140,7 @@ def answer_of(solver, out, status, timed_out):
     """(answer, note): answer is sat, unsat, unknown, timeout or error."""
     if timed_out:
         return "timeout", ""
-    if solver == "korvel":
+    if solver in KORVELS:
         lines = out.splitlines()
         answer = lines[0] if lines else ""
         if status != 0 or answer not in ("sat", "unsat", "unknown"):
@@ -109,6 +156,174 @@ def contradicts(answer, others):
     return (answer == "sat" and "unsat" in others) or (answer == "unsat" and "sat" in others)
 
 
+def stage_seconds(err):
+    """The stage times that KORVEL_STATS writes on standard error, summed per stage."""
+    seconds = {}
+    for line in err.splitlines():
+        words = line.split()
+        if len(words) == 4 and words[0] == "korvel-stats" and words[1] == "stage":
+            seconds[words[2]] = seconds.get(words[2], 0.0) + float(words[3])
+    return seconds
+
+
+def solve_all(rows, bench, korvel, limit, jobs):
+    """(file, solver) -> (answer, note, seconds, peak KB, stage seconds), in one run."""
+    def job(task):
+        row, solver = task
+        path = os.path.join(bench, row["file"])
+        if solver == "korvel":
+            r = run([korvel, "-m", path], None, limit, env=dict(os.environ, KORVEL_STATS="1"))
+        elif solver == "korvel-comp":
+            r = run([korvel, "-comp", "-m", path], None, limit)
+        elif solver == "z3":
+            r = run(["z3", "-in"], peer_text(path), limit)
+        else:
+            r = run(["cvc5", "--lang", "smt2"], peer_text(path), limit)
+        answer, note = answer_of(solver, r.out, r.status, r.timed_out)
+        if solver in KORVELS and answer == "sat":
+            reason = check_model(path, r.out)
+            if reason:
+                note = "model fails: " + reason
+        return (row["file"], solver), (answer, note, r.seconds, r.peak_kb, stage_seconds(r.err))
+
+    tasks = [(row, s) for row in rows for s in SOLVERS]
+    done = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as ex:
+        for key, value in ex.map(job, tasks):
+            done[key] = value
+    return done
+
+
+def judge(rows, done):
+    """(file, solver) -> (answer or "wrong", note, seconds): korvel's answers are
+    judged by both peers and the declared status, each peer by the other one."""
+    outcome = {}
+    for row in rows:
+        f = row["file"]
+        declared = row["declared_status"]
+        for s in SOLVERS:
+            answer, note, seconds = done[(f, s)][:3]
+            judges = [o for o in PEERS if o != s]
+            others = {done[(f, o)][0] for o in judges}
+            wrong = note if note.startswith("model fails") else ""
+            if not wrong and contradicts(answer, {declared}):
+                wrong = "%s where the file declares %s" % (answer, declared)
+            if not wrong and contradicts(answer, others):
+                wrong = "%s where %s" % (answer, ", ".join(
+                    "%s says %s" % (o, done[(f, o)][0]) for o in judges if done[(f, o)][0] in DEFINITE))
+            outcome[(f, s)] = ("wrong", wrong, seconds) if wrong else (answer, note, seconds)
+    return outcome
+
+
+def write_results(path, rows, done, outcome):
+    with open(path, "w") as out:
+        out.write("file\tlogic\tdeclared\t" + "\t".join("%s\t%s_seconds" % (s, s) for s in SOLVERS)
+                  + "\t" + "\t".join("%s_peak_kb" % s for s in SOLVERS)
+                  + "\tmanifest_z3\tmanifest_z3_seconds\tnote\n")
+        for row in rows:
+            f = row["file"]
+            cells = [f, row["logic"], row["declared_status"]]
+            notes = []
+            for s in SOLVERS:
+                answer, note, seconds = outcome[(f, s)]
+                cells += [answer, "%.2f" % seconds]
+                if note:
+                    notes.append("%s: %s" % (s, note))
+            cells += [str(done[(f, s)][3]) for s in SOLVERS]
+            cells += [row["z3_answer"], row["z3_seconds"], "; ".join(notes)]
+            out.write("\t".join(cells) + "\n")
+
+
+def write_stages(path, rows, done):
+    with open(path, "w") as out:
+        out.write("file\tlogic\tkorvel\tseconds\t" + "\t".join(STAGES) + "\tpeak_kb\n")
+        for row in rows:
+            answer, _, seconds, peak, stages = done[(row["file"], "korvel")]
+            out.write("\t".join([row["file"], row["logic"], answer, "%.3f" % seconds]
+                                + ["%.3f" % stages.get(st, 0.0) for st in STAGES] + [str(peak)]) + "\n")
+
+
+def median_ratio(pairs):
+    """The median of korvel's time over z3's (times below 0.01 s count as 0.01 s)."""
+    return "%.2f" % statistics.median(k / max(z, 0.01) for k, z in pairs) if pairs else "-"
+
+
+def print_answers(rows, outcome):
+    header = ("logic", "solver", "files", "sat", "unsat", "unknown", "timeout", "errors", "wrong",
+              "sat on z3-sat", "both solve", "median korvel/z3", "(MANIFEST z3)",
+              "both solve, korvel or z3 >= %g s" % SLOW, "median korvel/z3 there",
+              "median s korvel : z3 there")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    wrong_total = 0
+    logics = sorted({r["logic"] for r in rows})
+    for logic in logics + ["all"]:
+        mine = [r for r in rows if logic in ("all", r["logic"])]
+        for s in SOLVERS:
+            count = {k: sum(1 for r in mine if outcome[(r["file"], s)][0] == k)
+                     for k in ("sat", "unsat", "unknown", "timeout", "error", "wrong")}
+            extra = [""] * 7
+            if s in KORVELS:
+                if logic != "all":
+                    wrong_total += count["wrong"]
+                z3_sat = [r for r in mine if outcome[(r["file"], "z3")][0] == "sat"]
+                extra[0] = "%d of %d" % (sum(1 for r in z3_sat if outcome[(r["file"], s)][0] == "sat"),
+                                         len(z3_sat))
+                live, kept, slow = [], [], []
+                for r in mine:
+                    k = outcome[(r["file"], s)]
+                    z = outcome[(r["file"], "z3")]
+                    if k[0] in DEFINITE and z[0] in DEFINITE:
+                        live.append((k[2], z[2]))
+                        if max(k[2], z[2]) >= SLOW:
+                            slow.append((k[2], z[2]))
+                    if k[0] in DEFINITE and recorded(r["z3_answer"]) in DEFINITE:
+                        kept.append((k[2], float(r["z3_seconds"])))
+                extra[1:5] = [str(len(live)), median_ratio(live), median_ratio(kept), str(len(slow))]
+                extra[5] = median_ratio(slow)
+                if slow:
+                    extra[6] = "%.2f : %.2f" % (statistics.median(k for k, _ in slow),
+                                                statistics.median(z for _, z in slow))
+            print("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %s |"
+                  % (logic if s == "korvel" else "", s, len(mine), count["sat"], count["unsat"],
+                     count["unknown"], count["timeout"], count["error"], count["wrong"], " | ".join(extra)))
+    return wrong_total
+
+
+def print_stages(rows, done):
+    """korvel's time per stage summed per logic, and the peak memory of every solver."""
+    header = ("logic", "files") + STAGES + ("stages total", "wall total", "korvel peak MB max",
+                                            "median", "z3 peak MB median", "cvc5 peak MB median")
+    print()
+    print("korvel (default settings) per stage, seconds summed over the files (KORVEL_STATS;"
+          " a run killed at the limit reports none):")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    logics = sorted({r["logic"] for r in rows})
+    for logic in logics + ["all"]:
+        mine = [done[(r["file"], "korvel")] for r in rows if logic in ("all", r["logic"])]
+        sums = [sum(d[4].get(st, 0.0) for d in mine) for st in STAGES]
+        peaks = {s: [done[(r["file"], s)][3] / 1024.0 for r in rows if logic in ("all", r["logic"])]
+                 for s in SOLVERS}
+        print("| %s | %d | %s | %.2f | %.2f | %.0f | %.0f | %.0f | %.0f |"
+              % (logic, len(mine), " | ".join("%.2f" % x for x in sums), sum(sums),
+                 sum(d[2] for d in mine), max(peaks["korvel"]), statistics.median(peaks["korvel"]),
+                 statistics.median(peaks["z3"]), statistics.median(peaks["cvc5"])))
+
+
+def draw(tsv, outdir, limit):
+    """The cactus and scatter plots of this run's results; False when they could not be drawn."""
+    try:
+        import plot_bench
+        written = plot_bench.draw(tsv, outdir, limit)
+    except Exception as e:  # matplotlib missing or a broken results file: the tables still stand
+        sys.stderr.write("run_bench: plots not drawn: %s: %s\n" % (type(e).__name__, e))
+        return False
+    for path in written:
+        print("plot: " + path)
+    return True
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("korvel")
@@ -122,6 +337,7 @@ def main():
     if not os.path.isdir(bench):
         bench = "/work/shared/bench"
     korvel = os.path.abspath(args.korvel)
+    outdir = os.path.dirname(korvel)
     sys.setrecursionlimit(1000000)
     threading.stack_size(512 * 1024 * 1024)
 
@@ -130,103 +346,28 @@ def main():
     if args.logic:
         rows = [r for r in rows if r["logic"] == args.logic]
 
-    def job(task):
-        row, solver = task
-        path = os.path.join(bench, row["file"])
-        if solver == "korvel":
-            out, status, timed_out, seconds = run([korvel, "-m", path], None, args.limit)
-        elif solver == "z3":
-            out, status, timed_out, seconds = run(["z3", "-in"], peer_text(path), args.limit)
-        else:
-            out, status, timed_out, seconds = run(["cvc5", "--lang", "smt2"], peer_text(path), args.limit)
-        answer, note = answer_of(solver, out, status, timed_out)
-        if solver == "korvel" and answer == "sat":
-            reason = check_model(path, out)
-            if reason:
-                note = "model fails: " + reason
-        return (row["file"], solver), (answer, note, seconds)
+    done = solve_all(rows, bench, korvel, args.limit, args.jobs)
+    outcome = judge(rows, done)
+    tsv = os.path.join(outdir, "bench-results.tsv")
+    stages = os.path.join(outdir, "bench-stages.tsv")
+    write_results(tsv, rows, done, outcome)
+    write_stages(stages, rows, done)
 
-    tasks = [(row, s) for row in rows for s in SOLVERS]
-    done = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as ex:
-        for key, value in ex.map(job, tasks):
-            done[key] = value
-
-    # outcome per (file, solver): the answer, or "wrong" with the reason
-    outcome = {}
-    for row in rows:
-        f = row["file"]
-        declared = row["declared_status"]
-        for s in SOLVERS:
-            answer, note, seconds = done[(f, s)]
-            # korvel is judged by both peers, each peer by the other one
-            others = {done[(f, o)][0] for o in SOLVERS if o != s and o != "korvel"}
-            wrong = note if note.startswith("model fails") else ""
-            if not wrong and contradicts(answer, {declared}):
-                wrong = "%s where the file declares %s" % (answer, declared)
-            if not wrong and contradicts(answer, others):
-                wrong = "%s where %s" % (answer, ", ".join(
-                    "%s says %s" % (o, done[(f, o)][0]) for o in SOLVERS
-                    if o != s and o != "korvel" and done[(f, o)][0] in DEFINITE))
-            outcome[(f, s)] = ("wrong", wrong, seconds) if wrong else (answer, note, seconds)
-
-    tsv = os.path.join(os.path.dirname(korvel), "bench-results.tsv")
-    with open(tsv, "w") as out:
-        out.write("file\tlogic\tdeclared\tkorvel\tkorvel_seconds\tz3\tz3_seconds\tcvc5\tcvc5_seconds"
-                  "\tmanifest_z3\tmanifest_z3_seconds\tnote\n")
-        for row in rows:
-            f = row["file"]
-            cells = [f, row["logic"], row["declared_status"]]
-            notes = []
-            for s in SOLVERS:
-                answer, note, seconds = outcome[(f, s)]
-                cells += [answer, "%.2f" % seconds]
-                if note:
-                    notes.append("%s: %s" % (s, note))
-            cells += [row["z3_answer"], row["z3_seconds"], "; ".join(notes)]
-            out.write("\t".join(cells) + "\n")
-
-    print("korvel (default settings, + -m), z3 -in and cvc5 --lang smt2 on %s/subset,"
-          " %g s per problem, %d jobs" % (bench, args.limit, args.jobs))
-    header = ("logic", "solver", "files", "sat", "unsat", "unknown", "timeout", "errors", "wrong",
-              "sat on z3-sat", "both solve", "median korvel/z3", "(MANIFEST z3)")
-    print("| " + " | ".join(header) + " |")
-    print("|" + "---|" * len(header))
-    wrong_total = 0
-    for logic in sorted({r["logic"] for r in rows}):
-        mine = [r for r in rows if r["logic"] == logic]
-        for s in SOLVERS:
-            count = {k: sum(1 for r in mine if outcome[(r["file"], s)][0] == k)
-                     for k in ("sat", "unsat", "unknown", "timeout", "error", "wrong")}
-            if s == "korvel":
-                wrong_total += count["wrong"]
-                z3_sat = [r for r in mine if outcome[(r["file"], "z3")][0] == "sat"]
-                sat_on_z3 = "%d of %d" % (sum(1 for r in z3_sat if outcome[(r["file"], "korvel")][0] == "sat"),
-                                          len(z3_sat))
-                live, kept = [], []
-                for r in mine:
-                    k = outcome[(r["file"], "korvel")]
-                    z = outcome[(r["file"], "z3")]
-                    if k[0] in DEFINITE and z[0] in DEFINITE:
-                        live.append(k[2] / max(z[2], 0.01))
-                    if k[0] in DEFINITE and recorded(r["z3_answer"]) in DEFINITE:
-                        kept.append(k[2] / max(float(r["z3_seconds"]), 0.01))
-                both = str(len(live))
-                median = "%.2f" % statistics.median(live) if live else "-"
-                fallback = "%.2f" % statistics.median(kept) if kept else "-"
-            else:
-                sat_on_z3 = both = median = fallback = ""
-            print("| %s | %s | %d | %d | %d | %d | %d | %d | %d | %s | %s | %s | %s |"
-                  % (logic if s == "korvel" else "", s, len(mine), count["sat"], count["unsat"],
-                     count["unknown"], count["timeout"], count["error"], count["wrong"],
-                     sat_on_z3, both, median, fallback))
+    print("korvel (default settings, + -m), korvel -comp -m, z3 -in and cvc5 --lang smt2 on"
+          " %s/subset, %g s per problem, %d jobs" % (bench, args.limit, args.jobs))
+    wrong_total = print_answers(rows, outcome)
     for row in rows:
         for s in SOLVERS:
             answer, note, seconds = outcome[(row["file"], s)]
             if answer in ("wrong", "error"):
                 print("%s %s %s: %s" % (s, answer, row["file"], note))
+    print_stages(rows, done)
     print("per-file results: " + tsv)
-    return 1 if wrong_total else 0
+    print("per-file stages: " + stages)
+    drawn = draw(tsv, outdir, args.limit)
+    if wrong_total:
+        return 1
+    return 0 if drawn else 2
 
 
 if __name__ == "__main__":
