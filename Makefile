@@ -3,7 +3,7 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize bench clean
+.PHONY: deps configure build korvel run test test-sanitize bench bench-scaling cadical-study clean
 
 deps:
 	bash scripts/install-deps
@@ -14,7 +14,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and the libraries it links, none of the test executables.
+korvel: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvel
+
+run: korvel
 	@bash scripts/run-example $(BUILD)/korvel
 
 test: build
@@ -30,8 +34,14 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-bench: build
+bench: korvel
 	bash bench/run-bench $(BUILD)/korvel
+
+bench-scaling: korvel
+	bash bench/run-scaling $(BUILD)/korvel
+
+cadical-study: korvel
+	bash bench/cadical-study $(BUILD)/korvel
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -40,7 +40,21 @@ def read(tsv):
 
 
 def solved_times(rows, solver):
+    """The sorted times of the files the solver solved (at least FLOOR)."""
     return sorted(max(float(r[solver + "_seconds"]), FLOOR) for r in rows if r[solver] in SOLVED)
+
+
+def cactus_line(times, limit):
+    """(xs, ys) of a step line: ys[i] files solved from time xs[i] on, held flat to the limit."""
+    return [FLOOR] + times + [limit], [0] + list(range(1, len(times) + 1)) + [len(times)]
+
+
+def scatter_point(row, limit):
+    """(z3 time, korvel time) of one file; a file a solver did not solve sits at the limit."""
+    def at(s):
+        return max(float(row[s + "_seconds"]), FLOOR) if row[s] in SOLVED else limit
+
+    return at("z3"), at("korvel")
 
 
 def cactus(rows, solvers, limit, path):
@@ -54,9 +68,7 @@ def cactus(rows, solvers, limit, path):
         mine = [r for r in rows if logic in ("all", r["logic"])]
         for s in solvers:
             times = solved_times(mine, s)
-            # a step up at each solved file's time, held flat to the limit
-            xs = [FLOOR] + times + [limit]
-            ys = [0] + list(range(1, len(times) + 1)) + [len(times)]
+            xs, ys = cactus_line(times, limit)
             ax.step(xs, ys, where="post", label="%s (%d)" % (s, len(times)))
         ax.set_xscale("log")
         ax.set_xlim(FLOOR, limit)
@@ -75,14 +87,11 @@ def cactus(rows, solvers, limit, path):
 
 
 def scatter(rows, limit, path):
-    def at(r, s):
-        return max(float(r[s + "_seconds"]), FLOOR) if r[s] in SOLVED else limit
-
     fig, ax = plt.subplots(figsize=(6, 6))
     for logic in sorted({r["logic"] for r in rows}):
         mine = [r for r in rows if r["logic"] == logic]
-        ax.scatter([at(r, "z3") for r in mine], [at(r, "korvel") for r in mine], s=18, alpha=0.7,
-                   label=logic)
+        points = [scatter_point(r, limit) for r in mine]
+        ax.scatter([p[0] for p in points], [p[1] for p in points], s=18, alpha=0.7, label=logic)
     ax.plot([FLOOR, limit], [FLOOR, limit], color="gray", linewidth=1)
     ax.axhline(limit, color="gray", linestyle=":", linewidth=1)
     ax.axvline(limit, color="gray", linestyle=":", linewidth=1)
