@@ -18,8 +18,23 @@ CaDiCaL::Solver* solver_of(Handle s) { return static_cast<CaDiCaL::Solver*>(s); 
 
 Handle get_solver() {
   auto* s = new CaDiCaL::Solver();
+  // CaDiCaL's "sat" configuration: search in stable mode only (rare restarts,
+  // target phases) and less effort on elimination and subsumption. Chosen by
+  // bench/cadical-study (11 option sets, 88 subset files and 6 generated
+  // family members, 10 s, 2 jobs, one run): it solved 41 files sat (22 of
+  // them QF_NIA) against 40 (21) for CaDiCaL's default, in 269.5 s in total
+  // against 268.3 s, with 58.2 s against 65.8 s on the files that end
+  // "unknown". Every set with stable mode only was among the best (41 sat);
+  // fewer elimination or subsumption alone, no inprocessing or focused mode
+  // only solved 37-38.
+  s->configure("sat");
   s->set("quiet", 1);
+  // First decisions false: the search starts from small values, which provers
+  // prefer. The study measured no gain without it (first decisions true: 39
+  // files sat).
   s->set("phase", 0);
+  // The seed stays CaDiCaL's fixed default and no limit depends on time, so
+  // the same clauses give the same model on every run.
   apply_measuring_options(*s);
   return s;
 }
