@@ -89,7 +89,10 @@ def main():
             wrong += answer == "wrong"
             stages = run_bench.stage_seconds(r.err)
             clauses = clauses_handed_over(r.err)
-            growth = "%.1fx" % (r.seconds / previous) if previous else ""
+            growth = ""
+            if previous:
+                # a run killed at the limit only bounds the growth from below
+                growth = ("> " if r.timed_out else "") + "%.1fx" % (r.seconds / previous)
             previous = r.seconds if answer in run_bench.DEFINITE else None
             cells = [fam, str(n), answer] + ["%.3f" % stages.get(st, 0.0) for st in run_bench.STAGES]
             cells += ["%.2f" % r.seconds, growth, "%.0f" % (r.peak_kb / 1024.0), str(clauses),
