@@ -6,8 +6,10 @@
 //
 // The value is a comma-separated list of "name=value" items, applied in order
 // after the adapter's settings: "config=NAME" runs CaDiCaL's `configure`
-// (NAME one of its configurations: "default", "plain", "sat", "unsat"), any
-// other name is CaDiCaL's option of that name, set to the integer value.
+// (NAME one of its configurations: "default", "plain", "sat", "unsat"; it
+// overwrites options, and "default" puts back every CaDiCaL default, korvel's
+// first-decisions-false included), any other name is CaDiCaL's option of that
+// name, set to the integer value.
 // An unknown option or configuration, a value that is not an integer or that
 // lies outside the option's range, is reported on standard error and ends the
 // process with status 2: a measurement must not silently run other settings.
