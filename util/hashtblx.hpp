@@ -691,14 +691,14 @@ struct Make {
     std::vector<key> l;
     h.iter([&l](const key& k, const value&) { l.push_back(k); });
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const key& a, const key& b) { return D::compare(a, b); }, l);
+    return Listx::unique(module_compare<D>(), l);
   }
   static int length(const t& h) { return h.length(); }
   static std::vector<value> range(const t& h) {
     std::vector<value> l;
     h.iter([&l](const key&, const value& v) { l.push_back(v); });
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const value& a, const value& b) { return R::compare(a, b); }, l);
+    return Listx::unique(module_compare<R>(), l);
   }
   static int size(const t& h) { return h.length(); }
   // Lexicographic over the two lists of bindings (keys, then values).

@@ -168,6 +168,17 @@ TEST(HashtblMake, AddKeepsTheFirstBinding) {
   EXPECT_EQ(T::length(T::singleton(4, "x")), 1);
 }
 
+TEST(HashtblMake, RangeUnderAValueModuleThatOnlyTellsEqual) {
+  struct SameOnly {
+    using t = int;
+    static int compare(int a, int b) { return a == b ? 0 : 1; }
+    static void fprintf(platform::Formatter& f, int n) { platform::fprintf(f, "%i", n); }
+  };
+  using E = H::Make<Tovra::Int::Module, SameOnly>;
+  E::t h = E::of_list({{3, 5}, {1, 6}, {2, 5}, {4, 7}});
+  EXPECT_EQ(E::range(h), (V{7, 5, 6}));
+}
+
 TEST(HashtblMake, ListsFollowTheIterationOrder) {
   T::t h = T::of_list({{3, "x"}, {1, "y"}, {2, "x"}});
   EXPECT_EQ(T::to_list(h), (Pairs{{2, "x"}, {1, "y"}, {3, "x"}}));
