@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Hashtblx: the platform's mutable hash table, and the components
 // Make<D, R> (a table that never gives a key two bindings, with the library's
 // own conventions) and Partial<D> (the platform's table over an element

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Listx: the list library of the whole system over std::vector.
 //
 // Every operation is a loop (no recursion along a list, so lists of millions

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Mapx: persistent ordered maps over an element module.
 //
 // Partial<D> is the platform's map over D (ordered by D's compare); Make<D, R>
