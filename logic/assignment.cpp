@@ -71,8 +71,8 @@ void fprintf(platform::Formatter& fmt, const t& a) {
   arith.reserve(a.arith_map().size());
   for (const auto& [id, n] : a.arith_map()) arith.emplace_back(Formula::arith(id), n);
   const std::vector<std::pair<Prop, bool>> bools = a.bool_map();
-  const auto arith_list = Tovra::Listx::fprintf(fpfa, "@\n");
-  const auto bool_list = Tovra::Listx::fprintf(fpfp, "@\n");
+  const auto arith_list = Util::Listx::fprintf(fpfa, "@\n");
+  const auto bool_list = Util::Listx::fprintf(fpfp, "@\n");
   platform::fprintf(fmt, "@[%a@]", platform::pr(arith_list, arith));
   platform::fprintf(fmt, "@[%a@]", platform::pr(bool_list, bools));
 }

@@ -39,7 +39,7 @@ bool is_zero(const NatVec& v) { return v.size() == 1 && v[0] == Bot; }
 bool is_one(const NatVec& v) { return v.size() == 1 && v[0] == Top; }
 
 void fprintf(platform::Formatter& fmt, const NatVec& v) {
-  platform::fprintf(fmt, "@[[%a]@]", platform::pr(Tovra::Listx::fprintf(Formula::fpfp, ","), v));
+  platform::fprintf(fmt, "@[[%a]@]", platform::pr(Util::Listx::fprintf(Formula::fpfp, ","), v));
 }
 
 std::string to_string(const NatVec& v) {
@@ -222,7 +222,7 @@ NatVec get_n(EncodingState& s, NatVec acc, int n) {
 }
 
 NatVec fresh(EncodingState& s, const Formula::VarSpec& spec) {
-  int n = Tovra::Int::bits_int64(spec.bound);
+  int n = Util::Int::bits_int64(spec.bound);
   return get_n(s, {}, n);
 }
 

@@ -42,8 +42,8 @@ namespace MiniSat = ::MiniSat;
 namespace BinNumber = ::BinNumber;
 namespace MiniSatP = ::MiniSatP;
 namespace Solver = ::Solver;
-namespace Hashtbl = ::Tovra::Hashtblx;
-namespace Lists = ::Tovra::Listx;
+namespace Hashtbl = ::Util::Hashtblx;
+namespace Lists = ::Util::Listx;
 
 using ::EncodingState;
 using Formula::Arith;

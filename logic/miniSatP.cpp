@@ -64,12 +64,12 @@ PbTerms scale(int k, PbTerms ts) {
 
 PbTerms gen(EncodingState& s, const Formula::ArithVar& v) {
   if (const PbTerms* ts = s.pb_table().find(v)) return *ts;
-  int k = Tovra::Int::bits_int64(v.spec.bound);
+  int k = Util::Int::bits_int64(v.spec.bound);
   int c = s.pb_counter();
   PbTerms ts;
   ts.reserve(static_cast<std::size_t>(k));
   for (int i = 0; i < k; ++i) {
-    int w = Tovra::Int::pow(2, i);
+    int w = Util::Int::pow(2, i);
     ts.emplace_back(w, c + i);
   }
   s.pb_counter() = c + k;

@@ -28,7 +28,7 @@
 namespace Monad {
 
 // The generic state monad over the encoding state.
-using M = Tovra::Monad::State<EncodingState>;
+using M = Util::Monad::State<EncodingState>;
 
 // The function f over the state by reference as a computation of M; a
 // function returning void yields unit.
@@ -36,12 +36,12 @@ template <class F>
 auto action(F f) {
   using R = std::invoke_result_t<F&, EncodingState&>;
   if constexpr (std::is_void_v<R>) {
-    return Tovra::Monad::StateM<EncodingState, Tovra::Monad::unit>::step([f](EncodingState s) {
+    return Util::Monad::StateM<EncodingState, Util::Monad::unit>::step([f](EncodingState s) {
       f(s);
-      return std::pair<Tovra::Monad::unit, EncodingState>(Tovra::Monad::unit{}, std::move(s));
+      return std::pair<Util::Monad::unit, EncodingState>(Util::Monad::unit{}, std::move(s));
     });
   } else {
-    return Tovra::Monad::StateM<EncodingState, R>::step([f](EncodingState s) {
+    return Util::Monad::StateM<EncodingState, R>::step([f](EncodingState s) {
       R v = f(s);
       return std::pair<R, EncodingState>(std::move(v), std::move(s));
     });
@@ -50,7 +50,7 @@ auto action(F f) {
 
 // Runs the computation m of M from s; s becomes its final state.
 template <class A>
-A perform(EncodingState& s, const Tovra::Monad::StateM<EncodingState, A>& m) {
+A perform(EncodingState& s, const Util::Monad::StateM<EncodingState, A>& m) {
   std::pair<A, EncodingState> r = m(s);
   s = std::move(r.second);
   return std::move(r.first);

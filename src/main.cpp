@@ -94,7 +94,7 @@ const std::string& usage() {
 }
 
 const Arg::Table& table() {
-  static const Arg::Table t = Tovra::Argx::alignx(80, raw_table());
+  static const Arg::Table t = Util::Argx::alignx(80, raw_table());
   return t;
 }
 
@@ -129,7 +129,7 @@ Verdict run(Options& o) {
     p = reader(stdin);
   } else {
     std::FILE* f = std::fopen(o.file.c_str(), "rb");
-    if (!f) throw Tovra::Sys_error(o.file + ": " + std::strerror(errno));
+    if (!f) throw Util::Sys_error(o.file + ": " + std::strerror(errno));
     try {
       p = reader(f);
     } catch (...) {
@@ -184,7 +184,7 @@ void main() {
     Options& o = configure();
     std::optional<Verdict> v;
     if (o.timeout > 0.0) {
-      v = Tovra::Process::run_timed(Tovra::Process::Deadline::Right(o.timeout),
+      v = Util::Process::run_timed(Util::Process::Deadline::Right(o.timeout),
                                     [](const int&) { return run(options()); }, 0)
               .first;
     } else {
@@ -206,7 +206,7 @@ void main() {
     print_model(o.model, model);
     platform::printf("%!");
   } catch (const Help&) {
-    Tovra::Argx::usagex(table(), usage());
+    Util::Argx::usagex(table(), usage());
   } catch (const platform::Failure& f) {
     if (f.text() != "lexing: empty token") throw;
     platform::printf("lexing error@\n");

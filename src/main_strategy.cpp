@@ -101,7 +101,7 @@ Entry entry(const SolveFull& full, const Setting& s) {
 // The first model that a child of the race returns.
 std::optional<NamedModel> race(const std::vector<Entry>& entries, const SmtProblem& p) {
   auto is_model = [](const std::optional<NamedModel>& r) { return r.has_value(); };
-  std::optional<std::optional<NamedModel>> r = Tovra::Process::run_parallel_until(is_model, entries, p);
+  std::optional<std::optional<NamedModel>> r = Util::Process::run_parallel_until(is_model, entries, p);
   if (!r) return std::nullopt;
   return *r;
 }

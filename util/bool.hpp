@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Bool: truth values as an element module.
 #pragma once
 
@@ -16,6 +18,7 @@ inline bool equal(bool a, bool b) { return compare(a, b) == 0; }
 // The element module of truth values (for the generic containers).
 struct Module {
   using t = bool;
+  static constexpr bool total_order = true;
   static int compare(bool a, bool b) { return Bool::compare(a, b); }
   static int hash(bool b) { return Bool::hash(b); }
   static bool copy(bool b) { return b; }

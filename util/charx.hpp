@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Charx: plain ASCII character classes over bytes, plus the
 // platform's character operations.
 #pragma once

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Filenamex: file-name operations beyond the platform's: temporary
 // files, collapsing of repeated slashes, home-directory expansion and the
 // extension of a name.

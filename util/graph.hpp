@@ -1,8 +1,14 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Graph: persistent directed graphs. Labeled<L, N> (util/graph_labeled.hpp)
 // carries an optional label on every edge; Make<N> below is Labeled over a
 // trivial label, with edges as plain (source, target) pairs converted on the
 // way in and out, and adds the all-pairs shortest-path table
 // (`floyd_warshall`) and the cycle test (`is_acyclic`).
+//
+// `is_acyclic` g is true when g has no cycle and false when it has one (a
+// self-loop counts); the empty graph is acyclic. It answers the question its
+// name asks: a caller who wants "has a cycle" negates it.
 #pragma once
 
 #include <compare>
@@ -238,7 +244,8 @@ struct Make {
       }
     return {index, d};
   }
-  // True when the graph has no cycle (a self-loop is one).
+  // True when the graph has no cycle, false when it has one (a self-loop is
+  // one): the answer to the question the name asks.
   static bool is_acyclic(const t& g) {
     auto [index, d] = floyd_warshall(g);
     for (std::size_t i = 0; i < d.size(); ++i)

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Graph::Labeled<L, N>: persistent directed graphs whose edges carry
 // an optional label.
 //

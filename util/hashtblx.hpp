@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Hashtblx: the platform's mutable hash table, and the components
 // Make<D, R> (a table that never gives a key two bindings, with the library's
 // own conventions) and Partial<D> (the platform's table over an element
@@ -193,8 +195,7 @@ class Table {
       erase_slot(s);
       --m.used;
     }
-    std::size_t dead = m.entries.size() - m.alive;
-    if (m.iterating == 0 && dead > 32 && dead * 2 > m.entries.size()) compact();
+    if (m.iterating == 0) settle();
   }
   const V& find(const K& k) const {
     const V* v = find_opt(k);
@@ -224,9 +225,16 @@ class Table {
   }
   bool mem(const K& k) const { return p_->slots[lookup(k, hash_of(k))].idx != 0; }
   int length() const { return static_cast<int>(p_->alive); }
+  // Inside a callback of `iter`, `fold` or `map_in_place` on this table the
+  // bindings are only marked dead (the walk holds references into them and
+  // skips dead ones); they are dropped when the outermost walk ends.
   void clear() {
     Impl& m = *p_;
-    m.entries.clear();
+    if (m.iterating > 0) {
+      for (std::size_t i = 0; i < m.entries.size(); ++i) m.entries[i].alive = false;
+    } else {
+      m.entries.clear();
+    }
     std::fill(m.slots.begin(), m.slots.end(), Slot{0, 0});
     m.used = 0;
     m.alive = 0;
@@ -238,22 +246,17 @@ class Table {
     return t;
   }
   // f(k, v) for every binding in insertion order, hidden ones included.
-  // Bindings added by f are not visited; bindings removed by f are skipped.
+  // Bindings added by f are not visited; bindings removed by f are skipped
+  // (after a `clear` by f, none is left to visit).
   template <class F>
   void iter(F&& f) const {
+    Walk walk(*p_);
     Impl& m = *p_;
     std::size_t n = m.entries.size();
-    ++m.iterating;
-    try {
-      for (std::size_t i = 0; i < n; ++i) {
-        const Entry& e = m.entries[i];
-        if (e.alive) std::invoke(f, e.key, e.value);
-      }
-    } catch (...) {
-      --m.iterating;
-      throw;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Entry& e = m.entries[i];
+      if (e.alive) std::invoke(f, e.key, e.value);
     }
-    --m.iterating;
   }
   // f(k, v, acc) over the bindings in insertion order.
   template <class F, class A>
@@ -264,24 +267,45 @@ class Table {
   // Replaces every value v by f(k, v), in insertion order.
   template <class F>
   void map_in_place(F&& f) {
+    Walk walk(*p_);
     Impl& m = *p_;
     std::size_t n = m.entries.size();
-    ++m.iterating;
-    try {
-      for (std::size_t i = 0; i < n; ++i) {
-        Entry& e = m.entries[i];
-        if (e.alive) e.value = std::invoke(f, e.key, e.value);
-      }
-    } catch (...) {
-      --m.iterating;
-      throw;
+    for (std::size_t i = 0; i < n; ++i) {
+      Entry& e = m.entries[i];
+      if (e.alive) e.value = std::invoke(f, e.key, e.value);
     }
-    --m.iterating;
   }
   // Whether both handles name the same table.
   bool same(const Table& o) const { return p_ == o.p_; }
 
  private:
+  // Marks a walk over the bindings (entries neither move nor disappear
+  // while one runs) and tidies up after the outermost one, also when a
+  // callback raises.
+  class Walk {
+   public:
+    explicit Walk(Impl& m) : m_(m) { ++m_.iterating; }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    ~Walk() {
+      if (--m_.iterating == 0) settle(m_);
+    }
+
+   private:
+    Impl& m_;
+  };
+
+  // Drops the dead bindings once they are many and at least half of all.
+  static void settle(Impl& m) {
+    std::size_t dead = m.entries.size() - m.alive;
+    if (m.alive == 0) {
+      m.entries.clear();
+    } else if (dead > 32 && dead * 2 > m.entries.size()) {
+      compact(m);
+    }
+  }
+  void settle() { settle(*p_); }
+
   std::size_t hash_of(const K& k) const { return detail::mix(p_->hasher(k)); }
 
   // The slot of k, or the empty slot where it would go.
@@ -330,8 +354,7 @@ class Table {
     }
   }
   // Drops dead bindings, keeping the insertion order of the live ones.
-  void compact() {
-    Impl& m = *p_;
+  static void compact(Impl& m) {
     std::vector<int64_t> renumber(m.entries.size(), -1);
     detail::Segments<Entry> live;
     for (std::size_t i = 0; i < m.entries.size(); ++i) {
@@ -670,14 +693,14 @@ struct Make {
     std::vector<key> l;
     h.iter([&l](const key& k, const value&) { l.push_back(k); });
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const key& a, const key& b) { return D::compare(a, b); }, l);
+    return Listx::unique(module_compare<D>(), l);
   }
   static int length(const t& h) { return h.length(); }
   static std::vector<value> range(const t& h) {
     std::vector<value> l;
     h.iter([&l](const key&, const value& v) { l.push_back(v); });
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const value& a, const value& b) { return R::compare(a, b); }, l);
+    return Listx::unique(module_compare<R>(), l);
   }
   static int size(const t& h) { return h.length(); }
   // Lexicographic over the two lists of bindings (keys, then values).

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Index: numbering of elements with consecutive keys.
 //
 // Two kinds. A bijection index (Isomorphic, Standard) is mutable: a handle

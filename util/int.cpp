@@ -25,7 +25,9 @@ std::vector<int> binary(int n) {
 
 int gcd(int a, int b) {
   while (b != 0) {
-    int r = a % b;
+    // Every int is a multiple of -1; the division itself would overflow for
+    // the smallest int (and trap), so its remainder is taken as 0 directly.
+    int r = b == -1 ? 0 : a % b;
     a = b;
     b = r;
   }

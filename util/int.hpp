@@ -57,6 +57,7 @@ inline bool ge(int a, int b) { return a >= b; }
 // containers and indexes.
 struct Module {
   using t = int;
+  static constexpr bool total_order = true;
   static int compare(int a, int b) { return Int::compare(a, b); }
   static int copy(int n) { return n; }
   static int hash(int n) { return n; }

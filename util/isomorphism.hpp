@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Isomorphism: a mutable one-to-one correspondence between the values
 // of two element modules, kept as two hash tables (one per direction).
 //

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::LazyList: lists whose cells are computed on demand and remembered.
 //
 // A lazy list `t<A>` is a shared memoising suspension of a cell (`Nil`, or
@@ -7,10 +9,11 @@
 // it again at every later forcing. All holders of a list share its cells.
 //
 // Shape: the walks that go down a list (take_list, to_list_all, find, mem,
-// printing, filter, flatten) are loops, and a long chain of forced cells is
-// destroyed by a loop in the suspension's destructor, so neither a long list
-// nor its destruction grows the stack. `Lazy<B>` is the platform's plain
-// memoising suspension, the value type of `foldr`.
+// printing, filter, flatten) are loops, and every suspension hands what it
+// holds to Teardown when it dies, so dropping a long list, forced or not
+// (a chain of 200 000 pending appends, maps or filters), does not grow the
+// stack either. `Lazy<B>` is the platform's plain memoising suspension, the
+// value type of `foldr`.
 //
 // Decided here: `make` ends right after the value on which the step raised
 // End_of_list; `nth` and `combinations` refuse negative arguments with
@@ -31,6 +34,7 @@
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
 #include "util/prelude.hpp"
+#include "util/teardown.hpp"
 
 namespace Tovra::LazyList {
 
@@ -63,6 +67,12 @@ class Susp {
  public:
   explicit Susp(std::function<V()> f) : fn_(std::move(f)) {}
   explicit Susp(V v) : state_(State::done), value_(std::move(v)) {}
+  Susp(const Susp&) = delete;
+  Susp& operator=(const Susp&) = delete;
+  // What the suspension holds (the pending computation with its captured
+  // lists, or the forced cell with its tail) may be the front of a long
+  // chain: Teardown destroys it without nesting one destructor per node.
+  ~Susp() { ::Tovra::detail::Teardown::release(fn_, value_, error_); }
 
   const V& force() {
     switch (state_) {
@@ -115,24 +125,10 @@ class Lazy {
   std::shared_ptr<detail::Susp<B>> s_;
 };
 
-// The cell suspension of a list. Its destructor unlinks a chain of forced
-// cells that nobody else holds one by one, without recursion.
+// The cell suspension of a list.
 template <class A>
 struct Node : detail::Susp<Cell<A>> {
   using detail::Susp<Cell<A>>::Susp;
-  ~Node() {
-    std::vector<std::shared_ptr<void>> pending;
-    auto unlink = [&pending](Node& n) {
-      Cell<A>* c = n.value_if_done();
-      if (c && c->tail_ && c->tail_.use_count() == 1) pending.push_back(std::move(c->tail_));
-    };
-    unlink(*this);
-    while (!pending.empty()) {
-      std::shared_ptr<void> p = std::move(pending.back());
-      pending.pop_back();
-      unlink(*static_cast<Node*>(p.get()));
-    }
-  }
 };
 
 template <class A>

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Listx: the list library of the whole system over std::vector.
 //
 // Every operation is a loop (no recursion along a list, so lists of millions
@@ -899,15 +901,24 @@ template <class T>
 bool is_proper_subset(const List<T>& a, const List<T>& b) {
   return is_proper_subset(StructuralCompare{}, a, b);
 }
-// Without repetitions (c = 0), first occurrences kept in order; an ordered
-// set under c remembers what was kept.
+// Without repetitions (c = 0), first occurrences kept in order. When c is
+// known to be a total order (Tovra::is_total_order) an ordered set under c
+// remembers what was kept, in O(n log n) comparisons; a comparison that may
+// tell only equal from not equal gives an ordered set nothing to go by, so
+// each element is then compared with the kept ones (quadratic).
 template <class C, class T>
 List<T> unique(C&& c, const List<T>& l) {
-  auto less = [&c](const T* a, const T* b) { return std::invoke(c, *a, *b) < 0; };
-  std::set<const T*, decltype(less)> seen(less);
   List<T> r;
-  for (const T& x : l)
-    if (seen.insert(&x).second) r.push_back(x);
+  if constexpr (is_total_order<std::decay_t<C>, T>) {
+    auto less = [&c](const T* a, const T* b) { return std::invoke(c, *a, *b) < 0; };
+    std::set<const T*, decltype(less)> seen(less);
+    for (const T& x : l)
+      if (seen.insert(&x).second) r.push_back(x);
+  } else {
+    for (const T& x : l)
+      if (std::none_of(r.begin(), r.end(), [&](const T& kept) { return std::invoke(c, x, kept) == 0; }))
+        r.push_back(x);
+  }
   return r;
 }
 template <class T>

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Mapx: persistent ordered maps over an element module.
 //
 // Partial<D> is the platform's map over D (ordered by D's compare); Make<D, R>
@@ -307,19 +309,20 @@ struct Make {
   }
   static bool mem(const key& k, const t& m) { return P::mem(k, m); }
   static bool is_empty(const t& m) { return P::is_empty(m); }
-  // The keys in decreasing order.
+  // The keys in decreasing order (D's compare orders the map, so it is a
+  // total order).
   static std::vector<key> domain(const t& m) {
     std::vector<key> l;
     P::iter([&l](const key& k, const value&) { l.push_back(k); }, m);
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const key& a, const key& b) { return D::compare(a, b); }, l);
+    return Listx::unique(total_order([](const key& a, const key& b) { return D::compare(a, b); }), l);
   }
   // The values in decreasing order of their keys, each once by R's compare.
   static std::vector<value> range(const t& m) {
     std::vector<value> l;
     P::iter([&l](const key&, const value& v) { l.push_back(v); }, m);
     std::reverse(l.begin(), l.end());
-    return Listx::unique([](const value& a, const value& b) { return R::compare(a, b); }, l);
+    return Listx::unique(module_compare<R>(), l);
   }
   static int size(const t& m) { return P::cardinal(m); }
   static int compare(const t& a, const t& b) {

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Option: operations on std::optional; none orders before every
 // present value.
 #pragma once

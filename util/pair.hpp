@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Pair: combinators over std::pair. Where several functions are
 // applied, the last component's runs first; results stand in component order.
 #pragma once

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -58,6 +59,58 @@ struct StructuralCompare {
 template <class A>
 int compare(const A& a, const A& b) {
   return StructuralCompare{}(a, b);
+}
+
+// ---------------------------------------------------------------------------
+// Total orders. A comparison need only tell equal (0) from not equal; where
+// its sign also orders the values (a total order, as a sort needs), an
+// operation may use ordered search. A comparison says so with a member
+// `static constexpr bool total_order = true` (`TotalOrder` wraps a function
+// that is one), an element module with the same member beside its
+// `compare`. The structural comparison is one for types with < or <=>.
+template <class C>
+struct TotalOrder {
+  static constexpr bool total_order = true;
+  C c;
+  template <class A, class B>
+  int operator()(const A& a, const B& b) const {
+    return std::invoke(c, a, b);
+  }
+};
+template <class C>
+TotalOrder<std::decay_t<C>> total_order(C&& c) {
+  return {std::forward<C>(c)};
+}
+
+// Whether the comparison C orders values of type A totally.
+template <class C, class A>
+inline constexpr bool is_total_order = [] {
+  if constexpr (std::is_same_v<C, StructuralCompare>)
+    return std::three_way_comparable<A> || requires(const A& a) { a < a; };
+  else if constexpr (requires { C::total_order; })
+    return static_cast<bool>(C::total_order);
+  else
+    return false;
+}();
+
+// Whether the element module M declares its compare a total order.
+template <class M>
+inline constexpr bool compare_is_total_order = [] {
+  if constexpr (requires { M::total_order; })
+    return static_cast<bool>(M::total_order);
+  else
+    return false;
+}();
+
+// M's compare as a comparison function object, tagged as a total order
+// when M declares one.
+template <class M>
+auto module_compare() {
+  auto c = [](const auto& a, const auto& b) { return M::compare(a, b); };
+  if constexpr (compare_is_total_order<M>)
+    return total_order(c);
+  else
+    return c;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Printers of the small types: Tovra::Bool, Int, Charx, Either and Option.
 //
 // Every `fprintf` takes the element printers first, then the formatter, then

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Replacement: finite maps from keys to values used as substitutions.
 //
 // Make<D, R> is the persistent map Mapx::Make<D, R> whose adding operations

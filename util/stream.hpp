@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Stream: streams as step functions that thread a state.
 //
 // A stream of Make<X> (X names the types `state` and `value`; nothing else
@@ -13,7 +15,9 @@
 // inner streams that end at once, and `sieve`, which keeps the predicates of
 // its delivered values in one list and tests them in delivery order instead
 // of stacking one filter stream per value. So a long run of rejections or a
-// sieve that has delivered many values needs no deeper call stack.
+// sieve that has delivered many values needs no deeper call stack; and a
+// long chain of streams (a million right-nested appends) is destroyed
+// without one nested destructor per stream.
 #pragma once
 
 #include <functional>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "util/lazyList.hpp"
+#include "util/teardown.hpp"
 
 namespace Tovra::Stream {
 
@@ -44,11 +49,22 @@ struct Make {
    public:
     template <class F>
       requires(!std::is_same_v<std::decay_t<F>, t>)
-    explicit t(F f) : f_(std::make_shared<const std::function<step(const state&)>>(std::move(f))) {}
-    step operator()(const state& s) const { return (*f_)(s); }
+    explicit t(F f) : f_(std::make_shared<const Body>(std::move(f))) {}
+    step operator()(const state& s) const { return f_->f(s); }
 
    private:
-    std::shared_ptr<const std::function<step(const state&)>> f_;
+    // The step function; its closure holds the streams that follow (a chain
+    // of a million appends holds a million of them), so Teardown destroys it
+    // without nesting one destructor per stream.
+    struct Body {
+      template <class F>
+      explicit Body(F g) : f(std::move(g)) {}
+      Body(const Body&) = delete;
+      Body& operator=(const Body&) = delete;
+      ~Body() { ::Tovra::detail::Teardown::release(f); }
+      std::function<step(const state&)> f;
+    };
+    std::shared_ptr<const Body> f_;
   };
 
   // At s, f(a, s): nothing ends; (x, y) gives (x, y, gen f x).

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Stringx: string operations beyond the platform's: splitting at a
 // pattern, greedy word wrap with indentation (the help layout), itemised
 // lists, trimming, padding, prefix tests, character lists, XML entity and

@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Tovra::Triple: combinators over std::tuple of three. Where several
 // functions are applied, the last component's runs first; results stand in
 // component order.

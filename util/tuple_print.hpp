@@ -1,3 +1,5 @@
+// Not called by a korvel run: library code, built and tested with the rest.
+//
 // Printers of Tovra::Pair, Triple and Quadruple: "@[(%a,%a)@]" and its
 // longer forms, the components printed left to right with their printers.
 // Given only the component printers, `fprintf` returns the printer.

@@ -125,6 +125,36 @@ TEST(HashtblPlatform, CallbacksMayAddWhileIterating) {
   EXPECT_EQ(h.length(), 20);
 }
 
+TEST(HashtblPlatform, CallbacksMayClearWhileIterating) {
+  // The walks of the table: iter, fold and the in-place map. Each callback
+  // clears the table at its second binding and adds one more.
+  const int n = 100;  // enough for the dead bindings to be dropped after the walk
+  for (int walk = 0; walk < 3; ++walk) {
+    H::Table<int, int> h(0);
+    for (int i = 0; i < n; ++i) h.add(i, i);
+    V visited;
+    auto step = [&](int k, int v) {
+      visited.push_back(k);
+      if (visited.size() == 2) h.clear();
+      if (visited.size() <= 2) h.add(1000 + k, v);
+      return v;
+    };
+    if (walk == 0) h.iter([&](int k, int v) { step(k, v); });
+    if (walk == 1) h.fold([&](int k, int v, int acc) { return acc + step(k, v); }, 0);
+    if (walk == 2) h.map_in_place(step);
+    EXPECT_EQ(visited, (V{0, 1})) << walk;
+    // Only the binding added after the clear is left, and the table works on.
+    std::vector<std::pair<int, int>> left;
+    h.iter([&left](int k, int v) { left.emplace_back(k, v); });
+    EXPECT_EQ(left, (std::vector<std::pair<int, int>>{{1001, 1}})) << walk;
+    EXPECT_EQ(h.length(), 1);
+    EXPECT_FALSE(h.mem(0));
+    h.add(5, 5);
+    EXPECT_EQ(h.find(5), 5);
+    EXPECT_EQ(h.length(), 2);
+  }
+}
+
 TEST(HashtblMake, AddKeepsTheFirstBinding) {
   T::t h = T::of_list({{1, "a"}, {1, "b"}, {2, "c"}});
   EXPECT_EQ(T::find(1, h), "a");
@@ -136,6 +166,17 @@ TEST(HashtblMake, AddKeepsTheFirstBinding) {
   EXPECT_EQ(T::length(h), 2);
   EXPECT_EQ(T::size(T::singleton(4, "x")), 1);
   EXPECT_EQ(T::length(T::singleton(4, "x")), 1);
+}
+
+TEST(HashtblMake, RangeUnderAValueModuleThatOnlyTellsEqual) {
+  struct SameOnly {
+    using t = int;
+    static int compare(int a, int b) { return a == b ? 0 : 1; }
+    static void fprintf(platform::Formatter& f, int n) { platform::fprintf(f, "%i", n); }
+  };
+  using E = H::Make<Tovra::Int::Module, SameOnly>;
+  E::t h = E::of_list({{3, 5}, {1, 6}, {2, 5}, {4, 7}});
+  EXPECT_EQ(E::range(h), (V{7, 5, 6}));
 }
 
 TEST(HashtblMake, ListsFollowTheIterationOrder) {

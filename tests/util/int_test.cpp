@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -83,6 +84,8 @@ TEST(IntArith, GcdLcmSigns) {
   };
   const Case cases[] = {
       {4, 6, 2, 12}, {4, -6, -2, 12}, {-4, 6, 2, -12}, {0, 0, 0, 0}, {0, 5, 5, 0}, {7, 0, 7, 0}, {12, 18, 6, 36},
+      // The smallest int divided by -1 overflows; its remainder is 0.
+      {INT_MIN, -1, -1, INT_MIN}, {-1, INT_MIN, -1, INT_MIN}, {INT_MIN, 1, 1, INT_MIN}, {INT_MIN, 0, INT_MIN, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Int::gcd(c.a, c.b), c.gcd) << c.a << "," << c.b;

@@ -221,3 +221,33 @@ TEST(LazyList, LongListsNeitherRecurseNorOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of n pending nodes built by `step` from the empty list, dropped
+// without forcing anything.
+template <class Step>
+void drop_pending_chain(int n, Step step) {
+  {
+    LL::t<int> l = LL::empty<int>();
+    for (int i = 0; i < n; ++i) l = step(l, i);
+  }  // never forced, dropped here
+}
+
+}  // namespace
+
+TEST(LazyList, DroppingLongPendingChainsKeepsTheStackFlat) {
+  const int n = 200000;
+  drop_pending_chain(n, [](const LL::t<int>& l, int i) { return LL::append(l, LL::singleton(i)); });
+  drop_pending_chain(n, [](const LL::t<int>& l, int i) { return LL::append(LL::singleton(i), l); });
+  drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::map([](int x) { return x + 1; }, l); });
+  drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::filter([](int x) { return x > 0; }, l); });
+  drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::take(1000000, l); });
+  // A right-nested chain forced half way and then dropped: forced cells and
+  // pending nodes mixed.
+  {
+    LL::t<int> l = LL::empty<int>();
+    for (int i = 0; i < n; ++i) l = LL::append(LL::singleton(i), l);
+    EXPECT_EQ(LL::nth(n / 2, l), n / 2 - 1);
+  }
+}

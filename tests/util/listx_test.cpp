@@ -279,3 +279,24 @@ TEST(ListxLong, MillionElementLists) {
   EXPECT_EQ(static_cast<int>(L::group(big).size()), n);
   EXPECT_EQ(L::length(L::extend(n, V{1, 2, 3})), n);
 }
+
+TEST(Listx, UniqueWithAComparisonThatOnlyTellsEqual) {
+  // 0 for equal, 1 for different: nothing to order by.
+  auto same = [](int a, int b) { return a == b ? 0 : 1; };
+  EXPECT_EQ(L::unique(same, V{3, 1, 3, 2, 1}), (V{3, 1, 2}));
+  // Also over a type that has only ==, under the structural comparison.
+  struct Tag {
+    int n;
+    bool operator==(const Tag&) const = default;
+  };
+  std::vector<Tag> tags = L::unique(std::vector<Tag>{{2}, {1}, {2}, {3}, {1}});
+  std::vector<int> ns;
+  for (const Tag& t : tags) ns.push_back(t.n);
+  EXPECT_EQ(ns, (V{2, 1, 3}));
+  // Repetitions are what c calls equal; the first occurrence stays.
+  auto same_parity = [](int a, int b) { return a % 2 == b % 2 ? 0 : 1; };
+  EXPECT_EQ(L::unique(same_parity, V{4, 6, 7, 2, 9}), (V{4, 7}));
+  // A total order said to be one takes the ordered set, with the same result.
+  EXPECT_EQ(L::unique(Tovra::total_order([](int a, int b) { return (a > b) - (a < b); }), V{3, 1, 3, 2, 1}),
+            (V{3, 1, 2}));
+}

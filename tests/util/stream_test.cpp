@@ -146,3 +146,18 @@ TEST(Stream, EvalRemembersCellsAndFailures) {
   EXPECT_THROW(Tovra::LazyList::tl(rest).force(), platform::Failure);
   EXPECT_EQ(calls, 3);
 }
+
+TEST(Stream, DroppingAMillionRightNestedAppendsKeepsTheStackFlat) {
+  const int n = 1000000;
+  S::t one = counting({7});
+  {
+    S::t st = counting({});
+    for (int i = 0; i < n; ++i) st = S::append(one, st);
+  }  // never applied, dropped here
+  S::t st = counting({});
+  for (int i = 0; i < n; ++i) st = S::append(one, st);
+  // Evaluated: a million values, the state counted up once per value.
+  Pairs p = run(st, 0);
+  ASSERT_EQ(p.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(p.back(), std::make_pair(7, n));
+}

@@ -35,3 +35,15 @@ TEST(Util, GenericComponentsAreTheSame) {
   Util::Hashtblx::add(h, 1, 2);
   EXPECT_EQ(Util::Hashtblx::find(h, 1), 2);
 }
+
+TEST(Util, LazyListAndMonadSubTables) {
+  auto l = Util::LazyList::map([](int x) { return x * 2; }, Util::LazyList::of_list(std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Util::LazyList::to_list(l), (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(Util::LazyList::nth(1, l), 4);
+  static_assert(std::is_same_v<Util::Monad::State<int>, Tovra::Monad::State<int>>);
+  static_assert(std::is_same_v<Util::Monad::Transformer::State<int, Util::Monad::ListMonad>,
+                               Tovra::Monad::Transformer::State<int, Tovra::Monad::ListMonad>>);
+  using M = Util::Monad::State<int>;
+  auto m = M::bind(M::get(), [](int s) { return M::return_(s + 1); });
+  EXPECT_EQ(M::run(41, m), 42);
+}
