@@ -1,6 +1,7 @@
 // The POSIX plumbing of korvel's process code (see posix.hpp).
 #include "platform/posix.hpp"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,20 +93,33 @@ pid_t fork_child() noexcept {
 }
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
-            std::initializer_list<int> default_signals, char* const* env) {
+            std::initializer_list<int> default_signals, char* const* env, const sigset_t* mask,
+            int* exec_error) {
   // Everything the child needs is prepared before the fork.
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<int> deflt(default_signals);
+  // The child reports a failed exec on a pipe that a successful exec closes.
+  int report[2] = {-1, -1};
+  if (exec_error != nullptr && pipe2(report, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
   pid_t pid = fork_child();
-  if (pid < 0) throw platform::Unix_error(errno, "fork");
+  if (pid < 0) {
+    int e = errno;
+    if (report[0] >= 0) {
+      ::close(report[0]);
+      ::close(report[1]);
+    }
+    throw platform::Unix_error(e, "fork");
+  }
   if (pid == 0) {
+    if (report[0] >= 0) ::close(report[0]);
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     for (int sig : deflt) sigaction(sig, &sa, nullptr);
+    if (mask != nullptr) sigprocmask(SIG_SETMASK, mask, nullptr);
     if (in >= 0 && in != STDIN_FILENO) dup2(in, STDIN_FILENO);
     if (out >= 0 && out != STDOUT_FILENO) dup2(out, STDOUT_FILENO);
     if (err >= 0 && err != STDERR_FILENO) dup2(err, STDERR_FILENO);
@@ -114,7 +128,21 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args, int i
     } else {
       execv(path.c_str(), argv.data());
     }
+    if (report[1] >= 0) {
+      int e = errno;
+      ssize_t w = ::write(report[1], &e, sizeof e);
+      (void)w;
+    }
     _exit(127);
+  }
+  if (exec_error != nullptr) {
+    ::close(report[1]);
+    int e = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    *exec_error = got == static_cast<ssize_t>(sizeof e) ? e : 0;
   }
   return pid;
 }

@@ -92,12 +92,16 @@ pid_t fork_child() noexcept;
 
 // Starts the program at `path` with the arguments (argv[0] included) on the
 // descriptors in, out and err (-1 keeps the caller's), with
-// `default_signals` set to their default dispositions and, when `env` is
-// not null, that environment. Only async-signal-safe calls run between the
-// fork and the exec; a program that cannot be started ends with status 127.
-// Returns the pid; a failed fork is a Unix_error.
+// `default_signals` set to their default dispositions, with the signal mask
+// `mask` (the caller's when null) and, when `env` is not null, that
+// environment. Only async-signal-safe calls run between the fork and the
+// exec; a program that cannot be started ends with status 127, and when
+// `exec_error` is not null the call waits for the exec and stores its errno
+// there (0 when the program started). Returns the pid; a failed fork is a
+// Unix_error.
 pid_t spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
-            std::initializer_list<int> default_signals, char* const* env = nullptr);
+            std::initializer_list<int> default_signals, char* const* env = nullptr,
+            const sigset_t* mask = nullptr, int* exec_error = nullptr);
 
 // The first executable file named `name` in the directories of PATH (an
 // empty entry is the current directory); `fallback` when there is none. A

@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Tovra::Process2: a pool of jobs in forked child processes, the sum of the
 // weights of the running jobs kept within a capacity.
 //
