@@ -332,6 +332,13 @@ void set_signals(void (*disposition)(int)) {
   sigaction(SIGALRM, &sa, nullptr);
 }
 
+void kill(const std::vector<long>& pids) {
+  for (long pid : pids) {
+    int e = platform::posix::terminate(static_cast<pid_t>(pid));
+    if (e != 0) throw platform::Unix_error(e, "kill");
+  }
+}
+
 std::vector<Report> collect_results(Session& s, size_t jobs) {
   std::vector<Report> out(jobs);
   while (!s.empty()) {

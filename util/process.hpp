@@ -86,6 +86,18 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
 // handler).
 void set_signals(void (*disposition)(int));
 
+// Terminates and reaps each child in list order: SIGTERM (no such process
+// is fine), then a wait repeated through EINTR. Another error of kill is a
+// Unix_error, and that child is not waited for.
+void kill(const std::vector<long>& pids);
+
+// A placeholder kept beside the engine: any call fails with
+// "run_parallel2: not implemented".
+template <class A>
+[[noreturn]] void parallel(const A&) {
+  throw platform::Failure("run_parallel2: not implemented");
+}
+
 // The outcome of every child, in the order of the jobs.
 std::vector<Report> collect_results(Session& s, size_t jobs);
 

@@ -305,14 +305,41 @@ Encoded pool(double limit, int capacity, const std::function<bool(const std::str
     running.kill_all();
     end_process();
   }
-  if (accept != nullptr) return Encoded::Left(std::nullopt);
-  // Newest first, then stably by ascending pid.
   std::reverse(results.begin(), results.end());
+  return return_(accept != nullptr, std::move(results));
+}
+
+Encoded return_(bool with_predicate, std::vector<std::pair<pid_t, std::optional<std::string>>> results) {
+  if (with_predicate) return Encoded::Left(std::nullopt);
   std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::optional<std::string>> out;
   out.reserve(results.size());
   for (auto& [pid, r] : results) out.push_back(std::move(r));
   return Encoded::Right(std::move(out));
+}
+
+std::pair<int, std::vector<Record>> create(double limit, int load, int index, const std::pair<Job, int>& item,
+                                           std::vector<Record> records) {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  Record r = fork_pipe(limit, index, item, mask);
+  records.insert(records.begin(), r);
+  return {load + r.weight, std::move(records)};
+}
+
+void kill(const Record& r) {
+  killpid(r.pid);
+  ::close(r.fd);
+}
+
+void kill_by_descr(const std::vector<Record>& records, int fd) {
+  for (const Record& r : records) {
+    if (r.fd == fd) {
+      kill(r);
+      return;
+    }
+  }
+  throw platform::Not_found();
 }
 
 double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {

@@ -394,3 +394,32 @@ TEST(RunParallel, ChildOutputIsWrittenBeforeItsReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Kill, TerminatesAndReapsEveryChild) {
+  std::vector<long> pids;
+  for (int i = 0; i < 3; ++i) {
+    pid_t p = fork();
+    if (p == 0) {
+      ::pause();
+      _exit(0);
+    }
+    pids.push_back(p);
+  }
+  // The first has already ended (a zombie): no error.
+  ::kill(static_cast<pid_t>(pids[0]), SIGKILL);
+  Tovra::Process::kill(pids);
+  EXPECT_TRUE(no_children());
+}
+
+TEST(Placeholder, ParallelOfOneArgumentFails) {
+  try {
+    Tovra::Process::parallel(0);
+    FAIL();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "run_parallel2: not implemented");
+  }
+}
+
+}  // namespace
