@@ -423,3 +423,42 @@ TEST(Placeholder, ParallelOfOneArgumentFails) {
 }
 
 }  // namespace
+
+namespace {
+
+int twice(int x) { return 2 * x; }
+
+// Results that contain functions: plain functions and std::functions that
+// hold one come back callable; one with captured state makes its child
+// fail instead of crossing without its state.
+TEST(RunParallel, ResultsMayContainFunctions) {
+  using Op = std::function<int(int)>;
+  using Table = std::vector<std::pair<std::string, Op>>;
+  std::vector<std::function<Table(const int&)>> fs = {
+      [](const int&) {
+        return Table{{"twice", Op(&twice)}, {"square", Op(+[](int x) { return x * x; })}, {"none", Op()}};
+      },
+      [](const int& k) { return Table{{"captured", Op([k](int x) { return x + k; })}}; },
+  };
+  testing::internal::CaptureStderr();
+  auto r = run_parallel(fs, 5);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(r.size(), 2u);
+  ASSERT_TRUE(r[0]);
+  const Table& t = *r[0];
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].second(21), 42);
+  EXPECT_EQ(t[1].second(7), 49);
+  EXPECT_FALSE(t[2].second);
+  EXPECT_FALSE(r[1]);
+  EXPECT_NE(err.find("failure `Failure(\"a function with captured state cannot leave its process\")' in subprocess"),
+            std::string::npos)
+      << err;
+  using Plain = int (*)(int);
+  std::vector<std::function<Plain(const int&)>> gs = {[](const int&) { return &twice; }};
+  auto p = run_timed(Deadline::Right(30.0), gs[0], 0);
+  ASSERT_TRUE(p.first);
+  EXPECT_EQ((*p.first)(4), 8);
+}
+
+}  // namespace
