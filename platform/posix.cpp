@@ -189,13 +189,4 @@ void Handlers::restore_in_child() const noexcept {
   for (const Saved& s : saved_) sigaction(s.sig, &s.action, nullptr);
 }
 
-struct sigaction Handlers::saved(int sig) const {
-  for (const Saved& s : saved_)
-    if (s.sig == sig) return s.action;
-  struct sigaction sa {};
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  return sa;
-}
-
 }  // namespace platform::posix

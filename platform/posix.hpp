@@ -123,8 +123,6 @@ class Handlers {
   // Puts the saved dispositions back in a forked child, whose copy of the
   // object is never restored.
   void restore_in_child() const noexcept;
-  // The disposition a signal had on entry (SIG_DFL for one not in the set).
-  struct sigaction saved(int sig) const;
 
  private:
   struct Saved {
