@@ -16,9 +16,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/posix.hpp"
 
 #ifndef KORVEL_MINISATP_PROGRAM
 #define KORVEL_MINISATP_PROGRAM "/usr/bin/minisat+"
@@ -118,10 +121,7 @@ std::string run_program(const std::string& input) {
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, "PBSATISFIABILITYONLY=", 21) != 0) env.push_back(*e);
   env.push_back(nullptr);
-  char arg0[] = "minisat+";
-  char arg1[] = "-v0";
-  char arg2[] = "/dev/stdin";
-  char* argv[] = {arg0, arg1, arg2, nullptr};
+  const std::vector<std::string> argv = {"minisat+", "-v0", "/dev/stdin"};
   const char* path = program();
 
   int in[2], out[2];
@@ -132,22 +132,12 @@ std::string run_program(const std::string& input) {
     close(in[1]);
     throw platform::Unix_error(e, "pipe");
   }
-  pid_t pid = fork();
-  if (pid < 0) {
-    int e = errno;
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
-    throw platform::Unix_error(e, "fork");
-  }
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    signal(SIGPIPE, SIG_DFL);
-    execve(path, argv, env.data());
-    _exit(127);
+  pid_t pid;
+  try {
+    pid = platform::posix::spawn(path, argv, in[0], out[1], -1, {SIGPIPE}, env.data());
+  } catch (...) {
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    throw;
   }
   close(in[0]);
   close(out[1]);
@@ -161,9 +151,7 @@ std::string run_program(const std::string& input) {
   sigaction(SIGPIPE, &old_pipe, nullptr);
   std::string text = read_all(out[0]);
   close(out[0]);
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  platform::posix::reap(pid);
   return text;
 }
 

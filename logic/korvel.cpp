@@ -22,6 +22,7 @@
 
 #include "logic/printer.hpp"
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 
 namespace Korvel {
 
@@ -55,11 +56,7 @@ void default_signals() {
   signal(SIGALRM, SIG_DFL);
 }
 
-double now() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
+using platform::posix::now;
 
 // Acts on a pending stop request: the child is sent SIGTERM once.
 void honour_stop() {
@@ -192,22 +189,7 @@ void killpid(int pid) {
 double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
                       int err, const std::function<void(int pid)>& running) {
   double t0 = now();
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  platform::flush_all();
-  pid_t pid = fork();
-  if (pid < 0) throw platform::Unix_error(errno, "fork");
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGALRM, SIG_DFL);
-    if (in != STDIN_FILENO) dup2(in, STDIN_FILENO);
-    if (out != STDOUT_FILENO) dup2(out, STDOUT_FILENO);
-    if (err != STDERR_FILENO) dup2(err, STDERR_FILENO);
-    execv(prog.c_str(), args.data());
-    _exit(127);
-  }
+  pid_t pid = platform::posix::spawn(prog, argv, in, out, err, {SIGTERM, SIGALRM});
   running_child = pid;
   child_killed = false;
   stop_requested = 0;
@@ -220,11 +202,7 @@ double create_process(const std::string& prog, const std::vector<std::string>& a
     waitpid(pid);
   } catch (...) {
     default_signals();
-    if (::kill(pid, SIGTERM) == 0 || errno != ESRCH) {
-      int status;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    platform::posix::terminate(pid);
     running_child = -1;
     throw;
   }
@@ -449,8 +427,7 @@ std::optional<std::string> read_frame(int fd) {
 }
 
 int fork_child() {
-  platform::flush_all();
-  pid_t pid = fork();
+  pid_t pid = platform::posix::fork_child();
   if (pid < 0) throw platform::Unix_error(errno, "fork");
   if (pid == 0) {
     signal(SIGTERM, SIG_DFL);

@@ -13,6 +13,9 @@
 // by a box opening past the maximum indentation.
 #include "platform/format.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,11 +29,18 @@ constexpr int64_t kInfinity = 1000000010;
 constexpr int kMinSpaceLeft = 10;
 }  // namespace
 
-Formatter::Formatter(std::FILE* channel) : channel_(channel) { reset(); }
+Formatter::Formatter(std::FILE* channel, Channel_mode mode)
+    : channel_(channel), held_(mode == Channel_mode::held) {
+  reset();
+}
 
 Formatter::Formatter() : channel_(nullptr) {
   buffer_.reserve(512);
   reset();
+}
+
+Formatter::~Formatter() {
+  if (held_ && !buffer_.empty()) write_held(buffer_.size());
 }
 
 void Formatter::set_margin(int margin) {
@@ -47,18 +57,50 @@ void Formatter::set_max_indent(int max_indent) {
 
 // ---- output device
 
+namespace {
+// Pending text of a held formatter beyond which its complete lines are
+// written out before the next flush.
+constexpr size_t kHeldLimit = 65536;
+}  // namespace
+
 void Formatter::out(std::string_view s) {
   if (s.empty()) return;
-  if (channel_ != nullptr) {
+  if (channel_ != nullptr && !held_) {
     std::fwrite(s.data(), 1, s.size(), channel_);
-  } else {
-    buffer_.append(s);
+    return;
   }
+  buffer_.append(s);
+  if (held_ && buffer_.size() > kHeldLimit) {
+    size_t last = buffer_.rfind('\n');
+    if (last != std::string::npos) write_held(last + 1);
+  }
+}
+
+// Writes the first n bytes of the held text in one write (repeated only
+// for what a partial write left), after whatever stdio still holds for the
+// channel. Write errors are ignored, as stdio ignores them for the direct
+// channels.
+void Formatter::write_held(size_t n) {
+  std::fflush(channel_);
+  int fd = ::fileno(channel_);
+  size_t done = 0;
+  if (fd < 0) {
+    done = std::fwrite(buffer_.data(), 1, n, channel_);
+    std::fflush(channel_);
+  } else {
+    while (done < n) {
+      ssize_t w = ::write(fd, buffer_.data() + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+  }
+  buffer_.erase(0, n);
 }
 
 void Formatter::out_spaces(int64_t n) {
   if (n <= 0) return;
-  if (channel_ != nullptr) {
+  if (channel_ != nullptr && !held_) {
     static const char blanks[] = "                                                                ";
     constexpr int64_t chunk = sizeof blanks - 1;
     for (; n > chunk; n -= chunk) std::fwrite(blanks, 1, chunk, channel_);
@@ -69,7 +111,9 @@ void Formatter::out_spaces(int64_t n) {
 }
 
 void Formatter::out_flush() {
-  if (channel_ != nullptr) std::fflush(channel_);
+  if (channel_ == nullptr) return;
+  if (held_ && !buffer_.empty()) write_held(buffer_.size());
+  std::fflush(channel_);
 }
 
 // ---- printing side
@@ -272,6 +316,10 @@ void Formatter::flush_newline() {
 }
 
 std::string Formatter::take() {
+  if (channel_ != nullptr) {
+    flush();
+    return {};
+  }
   flush_engine(false);
   std::string s;
   s.swap(buffer_);
@@ -308,7 +356,7 @@ Formatter& std_formatter() {
 
 Formatter& err_formatter() {
   static Formatter* f = [] {
-    auto* p = new Formatter(stderr);
+    auto* p = new Formatter(stderr, Formatter::Channel_mode::held);
     register_exit_flush();
     return p;
   }();

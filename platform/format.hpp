@@ -42,10 +42,20 @@ enum class Box_kind { h, v, hv, hov, b, fits };
 
 class Formatter {
  public:
+  // How a channel formatter hands its text to the channel: `direct` writes
+  // every piece through stdio as it is printed; `held` keeps the text until
+  // a flush and then writes it to the descriptor in one write, so that a
+  // line printed with "@\n%!" is never split and the lines of processes
+  // sharing the descriptor do not mix. A held formatter whose pending text
+  // grows past 64 KiB writes out its complete lines early.
+  enum class Channel_mode { direct, held };
+
   // A formatter writing on a stdio channel (standard output, a file, ...).
-  explicit Formatter(std::FILE* channel);
+  explicit Formatter(std::FILE* channel, Channel_mode mode = Channel_mode::direct);
   // A formatter writing into its own text buffer; `take` returns the text.
   Formatter();
+  // A held formatter writes out the text it still holds.
+  ~Formatter();
   Formatter(const Formatter&) = delete;
   Formatter& operator=(const Formatter&) = delete;
 
@@ -60,7 +70,8 @@ class Formatter {
   void flush();
   // As flush, with a newline written after the pending text ("@.").
   void flush_newline();
-  // For a buffer formatter: flush, then return and empty the buffer.
+  // For a buffer formatter: flush, then return and empty the buffer. For a
+  // channel formatter: flush, and return the empty text.
   std::string take();
 
   // Layout settings. set_margin also sets the maximum indentation to the
@@ -109,7 +120,10 @@ class Formatter {
   Token* token(uint64_t id);
   void flush_engine(bool newline);
 
+  void write_held(size_t n);
+
   std::FILE* channel_;
+  bool held_ = false;
   std::string buffer_;
   int margin_ = 78;
   int max_indent_ = 68;
@@ -126,7 +140,8 @@ class Formatter {
 };
 
 // The shared formatters. Standard output and standard error are flushed at
-// normal exit (standard output first).
+// normal exit (standard output first). The standard-error formatter is held
+// (see Channel_mode): its text reaches the descriptor when it is flushed.
 Formatter& std_formatter();
 Formatter& err_formatter();
 Formatter& str_formatter();

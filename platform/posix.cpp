@@ -1,16 +1,27 @@
-// Small POSIX helpers shared by the process layers (see posix.hpp).
+// The POSIX plumbing of korvel's process code (see posix.hpp).
 #include "platform/posix.hpp"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
 
 namespace platform::posix {
+
+double now() noexcept {
+  timeval tv;
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
 
 void flush_everything() noexcept {
   try {
@@ -52,6 +63,130 @@ void poll_signals(const sigset_t& open_mask) {
   sigset_t old;
   sigprocmask(SIG_SETMASK, &open_mask, &old);
   sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+int reap(pid_t pid, int* status) noexcept {
+  int ignored;
+  while (::waitpid(pid, status != nullptr ? status : &ignored, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int terminate(pid_t pid) noexcept {
+  if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) return errno;
+  reap(pid);
+  return 0;
+}
+
+void die_with_parent(pid_t parent) noexcept {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+}
+
+pid_t fork_child() noexcept {
+  flush_everything();
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) die_with_parent(parent);
+  return pid;
+}
+
+pid_t spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
+            std::initializer_list<int> default_signals, char* const* env, const sigset_t* mask,
+            int* exec_error) {
+  // Everything the child needs is prepared before the fork.
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<int> deflt(default_signals);
+  // The child reports a failed exec on a pipe that a successful exec closes.
+  int report[2] = {-1, -1};
+  if (exec_error != nullptr && pipe2(report, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
+  pid_t pid = fork_child();
+  if (pid < 0) {
+    int e = errno;
+    if (report[0] >= 0) {
+      ::close(report[0]);
+      ::close(report[1]);
+    }
+    throw platform::Unix_error(e, "fork");
+  }
+  if (pid == 0) {
+    if (report[0] >= 0) ::close(report[0]);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : deflt) sigaction(sig, &sa, nullptr);
+    if (mask != nullptr) sigprocmask(SIG_SETMASK, mask, nullptr);
+    if (in >= 0 && in != STDIN_FILENO) dup2(in, STDIN_FILENO);
+    if (out >= 0 && out != STDOUT_FILENO) dup2(out, STDOUT_FILENO);
+    if (err >= 0 && err != STDERR_FILENO) dup2(err, STDERR_FILENO);
+    if (env != nullptr) {
+      execve(path.c_str(), argv.data(), env);
+    } else {
+      execv(path.c_str(), argv.data());
+    }
+    if (report[1] >= 0) {
+      int e = errno;
+      ssize_t w = ::write(report[1], &e, sizeof e);
+      (void)w;
+    }
+    _exit(127);
+  }
+  if (exec_error != nullptr) {
+    ::close(report[1]);
+    int e = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    *exec_error = got == static_cast<ssize_t>(sizeof e) ? e : 0;
+  }
+  return pid;
+}
+
+std::string find_program(const std::string& name, const std::string& fallback) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return fallback;
+  std::string dirs = path;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    struct stat st;
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string::npos) return fallback;
+    start = colon + 1;
+  }
+}
+
+Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags, bool keep_ignored) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  for (int sig : signals) {
+    Saved s{sig, {}};
+    sigaction(sig, nullptr, &s.action);
+    saved_.push_back(s);
+    if (keep_ignored && s.action.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void Handlers::restore() noexcept {
+  if (restored_) return;
+  restored_ = true;
+  restore_in_child();
+}
+
+void Handlers::restore_in_child() const noexcept {
+  for (const Saved& s : saved_) sigaction(s.sig, &s.action, nullptr);
 }
 
 }  // namespace platform::posix

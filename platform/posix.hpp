@@ -1,15 +1,56 @@
-// Small POSIX helpers shared by the two process layers (the process runner
-// and the job pool): flushing before a fork or an exit, writing a whole
-// buffer through EINTR, the real-time timer value of a number of seconds,
-// and delivering pending stop signals before a check of the stop flag.
+// The POSIX plumbing of korvel's process code, in one place: the clock,
+// flushing before a fork or an exit, writing through EINTR, reaping a
+// child, the child's link to its parent, starting a program on given
+// descriptors, the timer value of a number of seconds, and installing and
+// restoring signal handlers.
+//
+// Users: the process runner (util/process.cpp: "-t" and "-comp"), the job
+// pool (util/process2.cpp), the XSLT filter (util/xsltproc.cpp), the
+// external back end (logic/korvel.cpp) and the pseudo-Boolean pipe
+// (logic/accessMinisatP.cpp).
+//
+// Signals: who installs which handler, for how long, and what it restores.
+//
+//   code                     signals               handler, while              afterwards
+//   -----------------------  --------------------  --------------------------  ---------------------------
+//   process runner, parent   SIGTERM, SIGALRM      sets the stop flag, for     default dispositions
+//   (util/process.cpp:                             one engine call (blocked,
+//   "-t", "-comp")                                 let in only inside waits)
+//                            SIGINT, SIGHUP,       the same handler, same      what was there before; a
+//                            SIGQUIT               time, unless ignored on     signal ignored on entry stays
+//                                                  entry                       ignored and gets no handler
+//   process runner, child    SIGTERM, SIGALRM      default from its start      (the child ends)
+//                            SIGINT, SIGHUP,       what the parent had before
+//                            SIGQUIT               the call
+//   job pool (process2.cpp)  SIGTERM, SIGALRM      sets the stop flag, for     what was there before
+//                                                  one pool call or one
+//                                                  supervised program run
+//   external back end        SIGTERM, SIGALRM      sets a stop request, while  default dispositions
+//   (logic/korvel.cpp)                             its program runs
+//   pseudo-Boolean back end  SIGINT, SIGTERM       writes a "TERMINATED"       default dispositions
+//   (logic/accessMinisatP)                         comment, for one solve
+//                            SIGPIPE               ignored while the problem   what was there before
+//                                                  is written to the program
+//   every forked child       -                     dies by SIGKILL when its    -
+//                                                  parent dies (die_with_parent)
+//
+// A program started through `spawn` begins with default dispositions for
+// the signals it is given and with the caller's signal mask.
 #pragma once
 
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace platform::posix {
+
+// The current time in seconds since the epoch (the clock of gettimeofday).
+double now() noexcept;
 
 // Flushes the formatters and every C stream; never throws.
 void flush_everything() noexcept;
@@ -20,6 +61,10 @@ void flush_everything() noexcept;
 // Writes all n bytes, retrying after EINTR; a failure is a Unix_error.
 void write_all(int fd, const char* data, std::size_t n);
 
+// The longest timer korvel arms: about three years. A larger deadline (a
+// timeout of 1e300 seconds) would not fit a timer value.
+constexpr double kMaxTimer = 1e8;
+
 // The timer value of a non-negative number of seconds, microseconds clamped
 // to 0..999999.
 timeval to_timeval(double seconds);
@@ -27,5 +72,65 @@ timeval to_timeval(double seconds);
 // Lets the signals open in `open_mask` in and blocks them again, so that
 // their handlers run (and set their flags) right before a check.
 void poll_signals(const sigset_t& open_mask);
+
+// Waits for the child pid, repeating the wait while it is interrupted.
+// Returns 0, or the errno of the failed wait; the status goes to *status.
+int reap(pid_t pid, int* status = nullptr) noexcept;
+
+// SIGTERM to pid, then reap it. Returns 0, or the errno of a kill that
+// failed otherwise than with ESRCH (that pid is not waited for).
+int terminate(pid_t pid) noexcept;
+
+// In a child right after fork: have the kernel send SIGKILL when the parent
+// ends, and end at once when the parent is already gone (it may have died
+// between the fork and this call).
+void die_with_parent(pid_t parent) noexcept;
+
+// fork after flushing everything; the child dies with its parent. Returns
+// the pid (0 in the child), or -1 with errno set.
+pid_t fork_child() noexcept;
+
+// Starts the program at `path` with the arguments (argv[0] included) on the
+// descriptors in, out and err (-1 keeps the caller's), with
+// `default_signals` set to their default dispositions, with the signal mask
+// `mask` (the caller's when null) and, when `env` is not null, that
+// environment. Only async-signal-safe calls run between the fork and the
+// exec; a program that cannot be started ends with status 127, and when
+// `exec_error` is not null the call waits for the exec and stores its errno
+// there (0 when the program started). Returns the pid; a failed fork is a
+// Unix_error.
+pid_t spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
+            std::initializer_list<int> default_signals, char* const* env = nullptr,
+            const sigset_t* mask = nullptr, int* exec_error = nullptr);
+
+// The first executable file named `name` in the directories of PATH (an
+// empty entry is the current directory); `fallback` when there is none. A
+// name with a '/' is returned as it is.
+std::string find_program(const std::string& name, const std::string& fallback);
+
+// Installs one handler (or SIG_DFL / SIG_IGN) for a set of signals and puts
+// back what each had when the object ends. With `keep_ignored`, a signal
+// that was ignored on entry is left ignored.
+class Handlers {
+ public:
+  Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0, bool keep_ignored = false);
+  Handlers(const Handlers&) = delete;
+  Handlers& operator=(const Handlers&) = delete;
+  ~Handlers() { restore(); }
+
+  // Puts the saved dispositions back now (once).
+  void restore() noexcept;
+  // Puts the saved dispositions back in a forked child, whose copy of the
+  // object is never restored.
+  void restore_in_child() const noexcept;
+
+ private:
+  struct Saved {
+    int sig;
+    struct sigaction action;
+  };
+  std::vector<Saved> saved_;
+  bool restored_ = false;
+};
 
 }  // namespace platform::posix

@@ -1,18 +1,13 @@
 // Debug messages with the time elapsed since start-up.
 #include "src/debug.hpp"
 
-#include <sys/time.h>
-
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 
 namespace Debug {
 
 namespace {
-double now() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
+using platform::posix::now;
 // Taken when the program starts, before the driver runs.
 const double kStart = now();
 }  // namespace

@@ -29,6 +29,7 @@ namespace {
 
 using platform::posix::end_process;
 using platform::posix::flush_everything;
+using platform::posix::kMaxTimer;
 using platform::posix::poll_signals;
 using platform::posix::to_timeval;
 using platform::posix::write_all;
@@ -37,23 +38,25 @@ volatile sig_atomic_t g_stop = 0;
 
 extern "C" void request_stop(int) { g_stop = 1; }
 
-// The longest timer a child arms: about three years. A larger deadline
-// (a timeout of 1e300 seconds) would not fit a timer value.
-constexpr double kMaxTimer = 1e8;
+// The stop signals beside SIGTERM and SIGALRM: a supervisor's or a
+// terminal's way of stopping korvel, treated as SIGTERM while children run.
+constexpr std::initializer_list<int> kOtherStops = {SIGINT, SIGHUP, SIGQUIT};
 
 sigset_t stop_signals() {
   sigset_t s;
   sigemptyset(&s);
   sigaddset(&s, SIGTERM);
   sigaddset(&s, SIGALRM);
+  for (int sig : kOtherStops) sigaddset(&s, sig);
   return s;
 }
 
-
 // The whole life of a child: never returns.
-[[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job, const sigset_t& open_mask) noexcept {
+[[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job, const sigset_t& open_mask,
+                        const platform::posix::Handlers& others) noexcept {
   try {
     set_signals(SIG_DFL);
+    others.restore_in_child();
     sigprocmask(SIG_SETMASK, &open_mask, nullptr);
     write_all(fd, "sync", 4);
     double remaining = 0.0;
@@ -84,6 +87,9 @@ sigset_t stop_signals() {
       t.it_value = timeval{0, 0};
       setitimer(ITIMER_REAL, &t, nullptr);
     }
+    // The parent kills this child as soon as it has read the report, so
+    // whatever the child printed must be out before the report is.
+    flush_everything();
     platform::Writer w;
     w.i64(static_cast<int64_t>(getpid()));
     w.boolean(result.has_value());
@@ -122,12 +128,8 @@ class Children {
     int error = 0;
     for (Child& c : list) {
       if (c.pid <= 0) continue;
-      if (::kill(c.pid, SIGTERM) != 0 && errno != ESRCH) {
-        if (error == 0) error = errno;
-      } else {
-        while (waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-      }
+      int e = platform::posix::terminate(c.pid);
+      if (e != 0 && error == 0) error = e;
       c.pid = -1;
     }
     for (Child& c : list) {
@@ -142,15 +144,18 @@ class Children {
 };
 
 // Blocks the stop signals and installs the flag-setting handler for the
-// length of one engine call.
+// length of one engine call. SIGINT, SIGHUP and SIGQUIT get it too, unless
+// the caller ignores them (korvel started by nohup, or in the background),
+// and get their former dispositions back afterwards.
 class Signal_scope {
  public:
-  Signal_scope() {
+  Signal_scope() : others_(kOtherStops, request_stop, 0, true) {
     sigset_t s = stop_signals();
     sigprocmask(SIG_BLOCK, &s, &saved_);
     open_ = saved_;
-    sigdelset(&open_, SIGTERM);
-    sigdelset(&open_, SIGALRM);
+    sigset_t all = stop_signals();
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&all, sig) == 1) sigdelset(&open_, sig);
     g_stop = 0;
     set_signals(request_stop);
   }
@@ -171,25 +176,38 @@ class Signal_scope {
     active_ = false;
     sigprocmask(SIG_SETMASK, &saved_, nullptr);
     set_signals(SIG_DFL);
+    others_.restore();
   }
+
+  // After a stop: no further stop signal may end the process before its
+  // children are reaped.
+  void ignore_all() noexcept {
+    set_signals(SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kOtherStops) sigaction(sig, &sa, nullptr);
+  }
+
+  const platform::posix::Handlers& others() const { return others_; }
 
   const sigset_t& saved() const { return saved_; }
   // The mask inside the waits: the saved one with the stop signals open.
   const sigset_t& open() const { return open_; }
 
  private:
+  platform::posix::Handlers others_;
   sigset_t saved_;
   sigset_t open_;
   bool active_ = true;
 };
 
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& child_mask) {
+                      const sigset_t& child_mask, const platform::posix::Handlers& others) {
   for (size_t i = 0; i < jobs.size(); ++i) {
-    flush_everything();
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
-    pid_t pid = fork();
+    pid_t pid = platform::posix::fork_child();
     if (pid < 0) {
       int e = errno;
       ::close(p[0]);
@@ -198,7 +216,7 @@ void create_processes(Children& children, std::optional<double> deadline, const 
     }
     if (pid == 0) {
       ::close(p[0]);
-      child(deadline, p[1], jobs[i], child_mask);
+      child(deadline, p[1], jobs[i], child_mask, others);
     }
     ::close(p[1]);
     children.list.insert(children.list.begin(), Child{pid, p[0], i, {}, false});
@@ -303,11 +321,7 @@ class Pipe_session : public Session {
 
 }  // namespace
 
-double now() {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
+double now() { return platform::posix::now(); }
 
 void set_signals(void (*disposition)(int)) {
   struct sigaction sa {};
@@ -316,6 +330,13 @@ void set_signals(void (*disposition)(int)) {
   sa.sa_flags = 0;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGALRM, &sa, nullptr);
+}
+
+void kill(const std::vector<long>& pids) {
+  for (long pid : pids) {
+    int e = platform::posix::terminate(static_cast<pid_t>(pid));
+    if (e != 0) throw platform::Unix_error(e, "kill");
+  }
 }
 
 std::vector<Report> collect_results(Session& s, size_t jobs) {
@@ -341,7 +362,7 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   Signal_scope signals;
   Children children;
   sigset_t child_mask = signals.open();
-  create_processes(children, deadline, jobs, child_mask);
+  create_processes(children, deadline, jobs, child_mask, signals.others());
   Pipe_session session(children, signals.open());
   bool stopped = false;
   try {
@@ -353,7 +374,7 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
     stopped = true;
   }
   if (stopped) {
-    set_signals(SIG_IGN);
+    signals.ignore_all();
     children.reap();
     end_process();
   }

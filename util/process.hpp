@@ -23,11 +23,17 @@
 // first of them in that order, so a race is decided reproducibly.
 //
 // Results cross the pipe through platform::Serial<R>; a result type needs a
-// specialisation of it. Function values cannot cross a process boundary: a
-// result must be plain data.
+// specialisation of it. A result may contain functions: a plain function
+// pointer, or a std::function that holds one (a captureless lambda converted
+// with unary +), crosses as its address, which names the same function in
+// the parent since a child is a fork of it running the same program. A
+// std::function with captured state cannot cross: encoding it fails inside
+// the child, so that child fails (result none, the failure line) instead of
+// handing the parent a function whose state stayed behind.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +44,33 @@
 #include "platform/failure.hpp"
 #include "platform/serialize.hpp"
 #include "util/either.hpp"
+
+namespace platform {
+
+template <class R, class... A>
+struct Serial<R (*)(A...)> {
+  using F = R (*)(A...);
+  static void put(Writer& w, F f) { w.u64(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(f))); }
+  static F get(Reader& r) { return reinterpret_cast<F>(static_cast<uintptr_t>(r.u64())); }
+};
+
+template <class R, class... A>
+struct Serial<std::function<R(A...)>> {
+  using F = R (*)(A...);
+  static void put(Writer& w, const std::function<R(A...)>& f) {
+    w.boolean(static_cast<bool>(f));
+    if (!f) return;
+    const F* plain = f.template target<F>();
+    if (plain == nullptr) throw Failure("a function with captured state cannot leave its process");
+    Serial<F>::put(w, *plain);
+  }
+  static std::function<R(A...)> get(Reader& r) {
+    if (!r.boolean()) return {};
+    return std::function<R(A...)>(Serial<F>::get(r));
+  }
+};
+
+}  // namespace platform
 
 namespace Tovra::Process {
 
@@ -85,6 +118,18 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
 // Gives SIGTERM and then SIGALRM the disposition (SIG_DFL, SIG_IGN or a
 // handler).
 void set_signals(void (*disposition)(int));
+
+// Terminates and reaps each child in list order: SIGTERM (no such process
+// is fine), then a wait repeated through EINTR. Another error of kill is a
+// Unix_error, and that child is not waited for.
+void kill(const std::vector<long>& pids);
+
+// A placeholder kept beside the engine: any call fails with
+// "run_parallel2: not implemented".
+template <class A>
+[[noreturn]] void parallel(const A&) {
+  throw platform::Failure("run_parallel2: not implemented");
+}
 
 // The outcome of every child, in the order of the jobs.
 std::vector<Report> collect_results(Session& s, size_t jobs);

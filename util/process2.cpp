@@ -38,6 +38,7 @@ namespace {
 
 using platform::posix::end_process;
 using platform::posix::flush_everything;
+using platform::posix::kMaxTimer;
 using platform::posix::poll_signals;
 using platform::posix::to_timeval;
 using platform::posix::write_all;
@@ -45,9 +46,6 @@ using platform::posix::write_all;
 volatile sig_atomic_t g_stop = 0;
 
 extern "C" void korvel_pool_request_stop(int) { g_stop = 1; }
-
-// The longest timer a child arms (about three years).
-constexpr double kMaxTimer = 1e8;
 
 timeval armed_timeval(double seconds) {
   timeval tv = to_timeval(seconds);
@@ -69,7 +67,10 @@ void set_timer(double seconds) {
 // last wait) ends the process as a stop does.
 class Signal_scope {
  public:
-  explicit Signal_scope(bool end_on_stop) : end_on_stop_(end_on_stop), was_stopped_(g_stop != 0) {
+  explicit Signal_scope(bool end_on_stop)
+      : end_on_stop_(end_on_stop),
+        was_stopped_(g_stop != 0),
+        handlers_({SIGTERM, SIGALRM}, korvel_pool_request_stop) {
     sigset_t s;
     sigemptyset(&s);
     sigaddset(&s, SIGTERM);
@@ -78,18 +79,12 @@ class Signal_scope {
     open_ = saved_mask_;
     sigdelset(&open_, SIGTERM);
     sigdelset(&open_, SIGALRM);
-    struct sigaction sa {};
-    sa.sa_handler = korvel_pool_request_stop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, &saved_term_);
-    sigaction(SIGALRM, &sa, &saved_alrm_);
   }
   Signal_scope(const Signal_scope&) = delete;
   Signal_scope& operator=(const Signal_scope&) = delete;
   ~Signal_scope() {
     poll_signals(open_);
-    sigaction(SIGTERM, &saved_term_, nullptr);
-    sigaction(SIGALRM, &saved_alrm_, nullptr);
+    handlers_.restore();
     sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
     if (end_on_stop_ && !was_stopped_ && g_stop) end_process();
   }
@@ -102,8 +97,7 @@ class Signal_scope {
   bool was_stopped_;
   sigset_t saved_mask_;
   sigset_t open_;
-  struct sigaction saved_term_;
-  struct sigaction saved_alrm_;
+  platform::posix::Handlers handlers_;
 };
 
 // The whole life of a child: never returns.
@@ -160,10 +154,7 @@ class Running {
 
  private:
   static void kill_quietly(const Record& r) noexcept {
-    if (::kill(r.pid, SIGTERM) == 0 || errno == ESRCH) {
-      while (::waitpid(r.pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    platform::posix::terminate(r.pid);
     ::close(r.fd);
   }
 
@@ -172,10 +163,9 @@ class Running {
 
 // Creates the pipe and the child of one job: the record of the new job.
 Record fork_pipe(double limit, int index, const std::pair<Job, int>& item, const sigset_t& child_mask) {
-  flush_everything();
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
-  pid_t pid = fork();
+  pid_t pid = platform::posix::fork_child();
   if (pid < 0) {
     int e = errno;
     ::close(p[0]);
@@ -270,9 +260,8 @@ void set_signals(void (*disposition)(int)) {
 }
 
 void waitpid(pid_t pid) {
-  while (::waitpid(pid, nullptr, 0) < 0) {
-    if (errno != EINTR) throw platform::Unix_error(errno, "waitpid");
-  }
+  int e = platform::posix::reap(pid);
+  if (e != 0) throw platform::Unix_error(e, "waitpid");
 }
 
 void killpid(pid_t pid) {
@@ -316,9 +305,12 @@ Encoded pool(double limit, int capacity, const std::function<bool(const std::str
     running.kill_all();
     end_process();
   }
-  if (accept != nullptr) return Encoded::Left(std::nullopt);
-  // Newest first, then stably by ascending pid.
   std::reverse(results.begin(), results.end());
+  return return_(accept != nullptr, std::move(results));
+}
+
+Encoded return_(bool with_predicate, std::vector<std::pair<pid_t, std::optional<std::string>>> results) {
+  if (with_predicate) return Encoded::Left(std::nullopt);
   std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::optional<std::string>> out;
   out.reserve(results.size());
@@ -326,8 +318,32 @@ Encoded pool(double limit, int capacity, const std::function<bool(const std::str
   return Encoded::Right(std::move(out));
 }
 
+std::pair<int, std::vector<Record>> create(double limit, int load, int index, const std::pair<Job, int>& item,
+                                           std::vector<Record> records) {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  Record r = fork_pipe(limit, index, item, mask);
+  records.insert(records.begin(), r);
+  return {load + r.weight, std::move(records)};
+}
+
+void kill(const Record& r) {
+  killpid(r.pid);
+  ::close(r.fd);
+}
+
+void kill_by_descr(const std::vector<Record>& records, int fd) {
+  for (const Record& r : records) {
+    if (r.fd == fd) {
+      kill(r);
+      return;
+    }
+  }
+  throw platform::Not_found();
+}
+
 double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {
-  double t0 = Tovra::Process::now();
+  double t0 = platform::posix::now();
   Signal_scope signals(false);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -380,7 +396,7 @@ double create_process(const std::string& program, const std::vector<std::string>
   }
   if (pidfd >= 0) ::close(pidfd);
   if (stopped) killpid(pid);
-  return Tovra::Process::now() - t0;
+  return platform::posix::now() - t0;
 }
 
 }  // namespace Tovra::Process2

@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Tovra::Process2: a pool of jobs in forked child processes, the sum of the
 // weights of the running jobs kept within a capacity.
 //
@@ -95,6 +96,19 @@ using Encoded = Tovra::Either::Either<std::optional<std::string>, std::vector<st
 // `Right` (every job's result, by ascending pid).
 Encoded pool(double limit, int capacity, const std::function<bool(const std::string&)>* accept,
              const std::vector<std::pair<Job, int>>& items);
+
+// Starts the item (index, weighted job) in a child under the limit (0.0:
+// none): (load + its weight, its record in front of the records).
+std::pair<int, std::vector<Record>> create(double limit, int load, int index, const std::pair<Job, int>& item,
+                                           std::vector<Record> records);
+// killpid of the record's pid, then its read end closed.
+void kill(const Record& r);
+// kill of the first record with the read end fd; Not_found when none has it.
+void kill_by_descr(const std::vector<Record>& records, int fd);
+// The outcome at the end of a pool from the gathered (pid, result) pairs,
+// newest first: with a predicate `Left` none (no result was accepted);
+// without, `Right` of the results stably sorted by ascending pid.
+Encoded return_(bool with_predicate, std::vector<std::pair<pid_t, std::optional<std::string>>> results);
 
 namespace detail {
 

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,16 +13,18 @@
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 
 #ifndef KORVEL_XSLTPROC_PROGRAM
 #define KORVEL_XSLTPROC_PROGRAM "/usr/bin/xsltproc"
 #endif
 
-extern char** environ;
-
 namespace Tovra::Xsltproc {
 
-const char* const command = KORVEL_XSLTPROC_PROGRAM;
+const char* const command = "xsltproc";
+const char* const fallback = KORVEL_XSLTPROC_PROGRAM;
+
+std::string program() { return platform::posix::find_program(command, fallback); }
 
 namespace {
 
@@ -34,9 +35,8 @@ void close_fd(int& fd) noexcept {
 
 int wait_for(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw platform::Unix_error(errno, "waitpid");
-  }
+  int e = platform::posix::reap(pid, &status);
+  if (e != 0) throw platform::Unix_error(e, "waitpid");
   return status;
 }
 
@@ -51,9 +51,7 @@ class Owner {
     if (p_.pid < 0) return;
     close_fd(p_.writer);
     close_fd(p_.reader);
-    ::kill(p_.pid, SIGTERM);
-    while (::waitpid(p_.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    platform::posix::terminate(p_.pid);
   }
   Process& get() { return p_; }
   // The process has been reaped.
@@ -105,24 +103,22 @@ Process spawn(const std::vector<std::string>& argv, const sigset_t* mask) {
     ::close(to_child[1]);
     throw platform::Unix_error(e, "pipe");
   }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  if (mask != nullptr) {
-    posix_spawnattr_setsigmask(&attr, mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  }
-  platform::flush_all();
   pid_t pid = -1;
-  int e = argv.empty() ? EINVAL : posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  int e = 0;
+  if (argv.empty()) {
+    e = EINVAL;
+  } else {
+    try {
+      int exec_error = 0;
+      pid = platform::posix::spawn(argv[0], argv, to_child[0], from_child[1], -1, {}, nullptr, mask, &exec_error);
+      if (exec_error != 0) {
+        platform::posix::reap(pid);
+        e = exec_error;
+      }
+    } catch (const platform::Unix_error& u) {
+      e = u.error();
+    }
+  }
   ::close(to_child[0]);
   ::close(from_child[1]);
   if (e != 0) {
@@ -137,18 +133,68 @@ Process spawn(const std::vector<std::string>& argv, const sigset_t* mask) {
 
 namespace detail {
 
-std::vector<std::string> arguments(const std::string& args) {
-  std::vector<std::string> argv{command};
+std::vector<std::string> split_words(const std::string& text) {
+  std::vector<std::string> words;
   std::string word;
-  for (char c : args) {
+  bool in_word = false;  // a word has begun (also an empty quoted one)
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      if (!word.empty()) argv.push_back(word);
+      if (in_word) words.push_back(word);
       word.clear();
+      in_word = false;
+      ++i;
+    } else if (c == '\'') {
+      size_t close = text.find('\'', i + 1);
+      if (close == std::string::npos) throw platform::Failure("xsltproc: unterminated quote in the arguments");
+      word.append(text, i + 1, close - i - 1);
+      in_word = true;
+      i = close + 1;
+    } else if (c == '"') {
+      size_t k = i + 1;
+      for (;; ++k) {
+        if (k >= n) throw platform::Failure("xsltproc: unterminated quote in the arguments");
+        char d = text[k];
+        if (d == '"') break;
+        if (d == '\\' && k + 1 < n) {
+          char e = text[k + 1];
+          if (e == '\n') {
+            ++k;
+            continue;
+          }
+          if (e == '"' || e == '\\' || e == '$' || e == '`') {
+            word += e;
+            ++k;
+            continue;
+          }
+        }
+        word += d;
+      }
+      in_word = true;
+      i = k + 1;
+    } else if (c == '\\' && i + 1 < n) {
+      // An escaped newline joins lines; any other escaped character is
+      // itself.
+      if (text[i + 1] != '\n') {
+        word += text[i + 1];
+        in_word = true;
+      }
+      i += 2;
     } else {
       word += c;
+      in_word = true;
+      ++i;
     }
   }
-  if (!word.empty()) argv.push_back(word);
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> arguments(const std::string& args) {
+  std::vector<std::string> argv{program()};
+  for (std::string& w : split_words(args)) argv.push_back(std::move(w));
   argv.push_back("-");
   return argv;
 }

@@ -1,9 +1,12 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Tovra::Xsltproc: pipes a text through the XSLT processor xsltproc.
 //
-// The processor runs without a shell: its absolute path (fixed when the
-// library is built), the words of the argument text (split at blanks, tabs
-// and newlines; no quoting or expansion) and "-", so that it reads its
-// document from standard input. Its standard input and output are pipes,
+// The processor runs without a shell: the first "xsltproc" in PATH (the
+// path found when the library was built if there is none), the words of the
+// argument text and "-", so that it reads its document from standard input.
+// The words are split as a shell splits them, quoting included (single
+// quotes, double quotes, backslash), but nothing is expanded: no variables,
+// no globs, no commands; ';' and '|' are plain characters. Its standard input and output are pipes,
 // its standard error is ours.
 //
 // The input is written while the output is read (one poll over both
@@ -24,8 +27,13 @@ namespace Tovra::Xsltproc {
 
 // The size of one read.
 inline constexpr int chunk_size = 1024;
-// The absolute path of xsltproc.
+// The name of the processor, looked up in PATH.
 extern const char* const command;
+// Its path when PATH has none: the one found when the library was built.
+extern const char* const fallback;
+// The processor's path: the first executable `command` in PATH, else
+// `fallback`.
+std::string program();
 
 // A running processor: its pid, the read end of its standard output
 // (`reader`) and the write end of its standard input (`writer`); -1 once
@@ -50,7 +58,13 @@ std::string translate(const std::string& args, const std::string& text);
 std::string translate(const std::string& text);
 
 namespace detail {
-// The argument vector for the argument text: command, its words, "-".
+// The words of the argument text, split and unquoted as a shell does:
+// blanks, tabs and newlines separate words; '...' keeps everything
+// literally; "..." keeps everything but a backslash before " \ $ ` or a
+// newline; a backslash outside quotes makes the next character literal (a
+// backslash-newline is dropped). An unterminated quote is a Failure.
+std::vector<std::string> split_words(const std::string& text);
+// The argument vector for the argument text: program(), its words, "-".
 std::vector<std::string> arguments(const std::string& args);
 // Starts argv[0] (an absolute path) with pipes on its standard input and
 // output.

@@ -332,3 +332,40 @@ TEST(Process2, UnityAndStatus) {
   EXPECT_EQ(err.rfind("--- pool [" + pid + "] <- [3, 4] (", 0), 0u) << err;
   EXPECT_NE(err.find("\n---  [" + pid + "] <- [] ("), std::string::npos) << err;
 }
+
+namespace {
+
+// The pool's steps one by one: a started job is in front of the records
+// with its weight added; killing by read end reaps it and closes the pipe;
+// an unknown read end is Not_found; the end outcome sorts by pid.
+TEST(Process2, StepsCreateKillAndReturn) {
+  std::pair<P2::Job, int> item{[] {
+                                 ::pause();
+                                 return std::string();
+                               },
+                               2};
+  auto [load, records] = P2::create(0.0, 1, 0, item, {});
+  EXPECT_EQ(load, 3);
+  auto [load2, both] = P2::create(0.0, load, 1, item, records);
+  EXPECT_EQ(load2, 5);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].index, 1);
+  EXPECT_EQ(both[1].index, 0);
+  EXPECT_THROW(P2::kill_by_descr(both, -5), platform::Not_found);
+  P2::kill_by_descr(both, both[1].fd);
+  EXPECT_EQ(::kill(both[1].pid, 0), -1);
+  EXPECT_EQ(::fcntl(both[1].fd, F_GETFD), -1);
+  P2::kill(both[0]);
+  EXPECT_TRUE(no_children());
+
+  std::vector<std::pair<pid_t, std::optional<std::string>>> gathered = {
+      {30, std::string("c")}, {10, std::nullopt}, {20, std::string("b")}, {10, std::string("a")}};
+  P2::Encoded all = P2::return_(false, gathered);
+  ASSERT_TRUE(all.is_right());
+  EXPECT_EQ(all.right_value(), (std::vector<std::optional<std::string>>{std::nullopt, "a", "b", "c"}));
+  P2::Encoded none = P2::return_(true, gathered);
+  ASSERT_TRUE(none.is_left());
+  EXPECT_FALSE(none.left_value().has_value());
+}
+
+}  // namespace

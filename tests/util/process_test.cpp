@@ -42,6 +42,15 @@ int open_fds() {
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// The process runs (a zombie nobody reaps does not count).
+bool running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  size_t close_paren = line.rfind(')');
+  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] != 'Z';
+}
+
 // A fresh folder where children leave files with their pids.
 struct Scratch {
   std::string dir;
@@ -281,9 +290,10 @@ TEST(RunTimed, NestedRaceEndsWithTheDeadline) {
 }
 
 // A stop signal reaching a process that waits for its children ends it with
-// status 0, no output and no child left.
+// status 0, no output and no child left; SIGKILL ends it at once, and its
+// children end with it.
 TEST(Stop, SignalToTheParentEndsItCleanly) {
-  for (int sig : {SIGTERM, SIGALRM}) {
+  for (int sig : {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGKILL}) {
     Scratch s;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -310,6 +320,14 @@ TEST(Stop, SignalToTheParentEndsItCleanly) {
     ASSERT_EQ(::kill(parent, sig), 0);
     int status = 0;
     ASSERT_EQ(waitpid(parent, &status, 0), parent);
+    if (sig == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+      close(out[0]);
+      // The kernel ends them right after their parent; allow it a moment.
+      for (int i = 0; i < 200 && std::any_of(children.begin(), children.end(), running); ++i) sleep_s(0.01);
+      for (pid_t p : children) EXPECT_FALSE(running(p)) << p;
+      continue;
+    }
     EXPECT_TRUE(WIFEXITED(status)) << sig;
     EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
     std::string output;
@@ -321,6 +339,126 @@ TEST(Stop, SignalToTheParentEndsItCleanly) {
     for (pid_t p : children) EXPECT_FALSE(process_exists(p)) << p;
   }
   EXPECT_TRUE(no_children());
+}
+
+// A stop signal the caller ignores (korvel under nohup) stays ignored while
+// children run, and stays ignored afterwards.
+TEST(Stop, IgnoredSignalStaysIgnored) {
+  pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    signal(SIGHUP, SIG_IGN);
+    std::vector<Fn> fs(2, Fn([](const int&) {
+                         ::kill(getppid(), SIGHUP);
+                         sleep_s(0.2);
+                         return 1;
+                       }));
+    std::vector<std::optional<int>> r = run_parallel(fs, 0);
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    _exit(r.size() == 2 && r[0] == 1 && r[1] == 1 && now.sa_handler == SIG_IGN ? 3 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(parent, &status, 0), parent);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+}
+
+// What children print and have not flushed when they report reaches the
+// output: the parent kills a child as soon as it has read its report.
+TEST(RunParallel, ChildOutputIsWrittenBeforeItsReport) {
+  char name[] = "/tmp/korvel-process-out-XXXXXX";
+  int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  constexpr int kRuns = 30, kChildren = 3, kLines = 200;
+  pid_t helper = fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    dup2(file, 1);
+    std::vector<Fn> fs(kChildren, Fn([](const int& k) {
+                         for (int i = 0; i < kLines; ++i) std::printf("child %d line %d\n", k, i);
+                         return k;
+                       }));
+    for (int run = 0; run < kRuns; ++run) run_parallel(fs, run);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  std::ifstream in(name);
+  int lines = 0;
+  std::string line;
+  while (std::getline(in, line)) ++lines;
+  close(file);
+  std::remove(name);
+  EXPECT_EQ(lines, kRuns * kChildren * kLines);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Kill, TerminatesAndReapsEveryChild) {
+  std::vector<long> pids;
+  for (int i = 0; i < 3; ++i) {
+    pid_t p = fork();
+    if (p == 0) {
+      ::pause();
+      _exit(0);
+    }
+    pids.push_back(p);
+  }
+  // The first has already ended (a zombie): no error.
+  ::kill(static_cast<pid_t>(pids[0]), SIGKILL);
+  Tovra::Process::kill(pids);
+  EXPECT_TRUE(no_children());
+}
+
+TEST(Placeholder, ParallelOfOneArgumentFails) {
+  try {
+    Tovra::Process::parallel(0);
+    FAIL();
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "run_parallel2: not implemented");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int twice(int x) { return 2 * x; }
+
+// Results that contain functions: plain functions and std::functions that
+// hold one come back callable; one with captured state makes its child
+// fail instead of crossing without its state.
+TEST(RunParallel, ResultsMayContainFunctions) {
+  using Op = std::function<int(int)>;
+  using Table = std::vector<std::pair<std::string, Op>>;
+  std::vector<std::function<Table(const int&)>> fs = {
+      [](const int&) {
+        return Table{{"twice", Op(&twice)}, {"square", Op(+[](int x) { return x * x; })}, {"none", Op()}};
+      },
+      [](const int& k) { return Table{{"captured", Op([k](int x) { return x + k; })}}; },
+  };
+  testing::internal::CaptureStderr();
+  auto r = run_parallel(fs, 5);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(r.size(), 2u);
+  ASSERT_TRUE(r[0]);
+  const Table& t = *r[0];
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].second(21), 42);
+  EXPECT_EQ(t[1].second(7), 49);
+  EXPECT_FALSE(t[2].second);
+  EXPECT_FALSE(r[1]);
+  EXPECT_NE(err.find("failure `Failure(\"a function with captured state cannot leave its process\")' in subprocess"),
+            std::string::npos)
+      << err;
+  using Plain = int (*)(int);
+  std::vector<std::function<Plain(const int&)>> gs = {[](const int&) { return &twice; }};
+  auto p = run_timed(Deadline::Right(30.0), gs[0], 0);
+  ASSERT_TRUE(p.first);
+  EXPECT_EQ((*p.first)(4), 8);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "util/xsltproc.hpp"
 
+#include "platform/failure.hpp"
+
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,7 +20,7 @@ namespace X = Tovra::Xsltproc;
 
 namespace {
 
-bool have_xsltproc() { return ::access(X::command, X_OK) == 0; }
+bool have_xsltproc() { return ::access(X::program().c_str(), X_OK) == 0; }
 
 // A stylesheet in a temporary file.
 class Sheet {
@@ -42,19 +46,63 @@ bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == EC
 }  // namespace
 
 TEST(Xsltproc, ArgumentsAreTheWordsOfTheTextThenADash) {
-  const std::string c = X::command;
+  const std::string c = X::program();
+  EXPECT_EQ(X::detail::arguments(""), (std::vector<std::string>{c, "-"}));
+  EXPECT_EQ(X::detail::arguments("--stringparam p 'two words' s.xsl"),
+            (std::vector<std::string>{c, "--stringparam", "p", "two words", "s.xsl", "-"}));
+}
+
+TEST(Xsltproc, WordsAreSplitAsAShellSplitsThem) {
+  using W = std::vector<std::string>;
   struct Case {
-    std::string args;
-    std::vector<std::string> argv;
+    std::string text;
+    W words;
   };
   const Case cases[] = {
-      {"", {c, "-"}},
-      {"style.xsl", {c, "style.xsl", "-"}},
-      {"  --novalid\tstyle.xsl \n", {c, "--novalid", "style.xsl", "-"}},
-      // No shell: quotes and metacharacters are plain text.
-      {"'a b' ;rm", {c, "'a", "b'", ";rm", "-"}},
+      {"", {}},
+      {" \t\n ", {}},
+      {"style.xsl", {"style.xsl"}},
+      {"  --novalid\tstyle.xsl \n", {"--novalid", "style.xsl"}},
+      {"--stringparam p 'two words'", {"--stringparam", "p", "two words"}},
+      {"--stringparam p \"two words\"", {"--stringparam", "p", "two words"}},
+      {"a\\ b", {"a b"}},
+      {"''", {""}},
+      {"a '' b", {"a", "", "b"}},
+      {"\"\"", {""}},
+      {"x'y z'\"w\"", {"xy zw"}},
+      // Single quotes keep backslashes and double quotes.
+      {"'a\\b \"c\"'", {"a\\b \"c\""}},
+      // In double quotes a backslash escapes only \" \\ $ ` and newline.
+      {"\"a\\\"b\\\\c\\$d\\`e\\x\"", {"a\"b\\c$d`e\\x"}},
+      {"\"it's\"", {"it's"}},
+      {"'say \"hi\"'", {"say \"hi\""}},
+      {"a\\\nb", {"ab"}},
+      {"\"a\\\nb\"", {"ab"}},
+      {"trailing\\", {"trailing\\"}},
+      // Nothing is expanded: no shell runs.
+      {"$HOME ~ *.xsl ;rm |x `y`", {"$HOME", "~", "*.xsl", ";rm", "|x", "`y`"}},
   };
-  for (const Case& k : cases) EXPECT_EQ(X::detail::arguments(k.args), k.argv) << k.args;
+  for (const Case& k : cases) EXPECT_EQ(X::detail::split_words(k.text), k.words) << k.text;
+  for (const char* bad : {"'open", "\"open", "a 'b", "\"a\\\""})
+    EXPECT_THROW(X::detail::split_words(bad), platform::Failure) << bad;
+}
+
+TEST(Xsltproc, ProgramIsLookedUpInPath) {
+  char dir[] = "/tmp/korvel-xslt-path-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string fake = std::string(dir) + "/xsltproc";
+  std::ofstream(fake) << "#!/bin/sh\necho fake \"$@\"\n";
+  ::chmod(fake.c_str(), 0755);
+  const char* old = std::getenv("PATH");
+  std::string saved = old != nullptr ? old : "";
+  setenv("PATH", (std::string("/nonexistent:") + dir + ":" + saved).c_str(), 1);
+  EXPECT_EQ(X::program(), fake);
+  EXPECT_EQ(X::translate("--stringparam p 'two words'", ""), "fake --stringparam p two words -\n");
+  setenv("PATH", "/nonexistent", 1);
+  EXPECT_EQ(X::program(), X::fallback);
+  setenv("PATH", saved.c_str(), 1);
+  std::remove(fake.c_str());
+  ::rmdir(dir);
 }
 
 TEST(Xsltproc, CloseReportsAnAbnormalEnd) {
@@ -89,7 +137,7 @@ TEST(Xsltproc, CloseReportsAnAbnormalEnd) {
 }
 
 TEST(Xsltproc, Translate) {
-  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::command;
+  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::program();
   Sheet names("<xsl:output method=\"text\"/>\n"
               "<xsl:template match=\"/\"><xsl:for-each select=\"//item\">"
               "<xsl:value-of select=\"@name\"/>;</xsl:for-each></xsl:template>\n");
@@ -120,7 +168,7 @@ TEST(Xsltproc, InputIsFedWhileOutputIsRead) {
 }
 
 TEST(Xsltproc, LargeInputAndOutput) {
-  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::command;
+  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::program();
   // Each element comes out as a line: the output grows with the input, far
   // beyond what a pipe holds, while the input is still being written.
   Sheet lines("<xsl:output method=\"text\"/>\n"
@@ -136,7 +184,7 @@ TEST(Xsltproc, LargeInputAndOutput) {
 }
 
 TEST(Xsltproc, FailingProcessorGivesWhatItWrote) {
-  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::command;
+  if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::program();
   testing::internal::CaptureStderr();
   // The stylesheet is missing: the processor ends without reading a large
   // input; the broken pipe must not end the caller.
