@@ -304,11 +304,15 @@ TEST(SmtFormulaBounds, Bounds) {
   }
   EXPECT_EQ(SmtFormula::abs(INT64_MIN), INT64_MIN);
   EXPECT_EQ(SmtFormula::abs(-3), 3);
-  try {
-    bounds(true, 64, {}, "x");
-    ADD_FAILURE();
-  } catch (const platform::Failure& f) {
-    EXPECT_EQ(f.text(), "int_of_string");
+  // From 64 bits on 2^bits - 1 does not fit; the largest accepted width
+  // fails the same way, without building 2^bits first.
+  for (int bits : {64, 65, 1073741823}) {
+    try {
+      bounds(true, bits, {}, "x");
+      ADD_FAILURE() << bits;
+    } catch (const platform::Failure& f) {
+      EXPECT_EQ(f.text(), "int_of_string") << bits;
+    }
   }
 }
 
