@@ -11,7 +11,8 @@
 // rewrite are only those the assumptions state (a variable without a bound
 // atom is unbounded on that side, a bound that would overflow is no bound),
 // and a strict bound is rounded to the next integer only for "Int" and
-// "Nat" variables; for any other sort a strict bound counts as no bound.
+// "Nat" variables; for any other sort x > c gives the non-strict bound c
+// (and c > x the bound c above), which every model keeps.
 //
 // Every pass is a pure function of the problem; only the assumption list
 // (and, in the first step, the formula) changes.
