@@ -345,7 +345,10 @@ Logic::Arith cache_arith(SolveCtx& c, Logic::EncodingState& s, const Logic::VarS
                          const std::string& x);
 Logic::Prop cache_bool(SolveCtx& c, Logic::EncodingState& s, const std::string& x);
 // Translation of a formula or a term of problem p (whose assumptions give
-// the bounds of its variables), and of the whole problem.
+// the bounds of its variables), and of the whole problem. The short names:
+//   s2b  SMT formula to a Boolean `Prop`
+//   s2a  SMT term to an `Arith`
+//   tfb  the whole problem (assumptions and formula) to one `Prop`
 Logic::Prop s2b(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtProp& f);
 Logic::Arith s2a(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtArith& t);
 Logic::Prop tfb(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p);
