@@ -11,7 +11,8 @@
 // rewrite are only those the assumptions state (a variable without a bound
 // atom is unbounded on that side, a bound that would overflow is no bound),
 // and a strict bound is rounded to the next integer only for "Int" and
-// "Nat" variables; for any other sort a strict bound counts as no bound.
+// "Nat" variables; for any other sort x > c gives the non-strict bound c
+// (and c > x the bound c above), which every model keeps.
 //
 // Every pass is a pure function of the problem; only the assumption list
 // (and, in the first step, the formula) changes.
@@ -55,6 +56,10 @@ std::int64_t assumed_upper(const SmtProblem& p, const SmtArith& t);
 
 // ----------------------------------------------------------- flattening
 
+// The short names:
+//   f2cf  formula to its conjuncts (`cf` is the pass that splits them)
+//   f2af  term to its addends, `af` for short
+//   f2mf  term to its multiplicative factors, `mf` for short
 std::vector<SmtProp> f2cf(const SmtProp& f);   // conjuncts, left to right
 std::vector<SmtArith> f2af(const SmtArith& t);  // summands
 std::vector<SmtArith> f2mf(const SmtArith& t);  // factors
@@ -69,11 +74,12 @@ std::pair<std::vector<SmtArith>, std::vector<SmtArith>> remove_x(
 // The common summands of two lists cancelled as a multiset, each side then
 // rebuilt with `add`.
 std::pair<SmtArith, SmtArith> remove(const std::vector<SmtArith>& l1, const std::vector<SmtArith>& l2);
+// ca: cancel the common addends of two terms (`remove` of their summands).
 std::pair<SmtArith, SmtArith> ca(const SmtArith& a, const SmtArith& b);
 
 // ------------------------------------------------------------------ passes
 
-SmtProblem cf(const SmtProblem& p);
+SmtProblem cf(const SmtProblem& p);  // conjunctions flattened into the assumptions
 SmtProblem val_var(const SmtProblem& p);
 SmtProblem sub_var(const SmtProblem& p);
 SmtProblem cancel_add(const SmtProblem& p);
@@ -95,6 +101,9 @@ bool unsat(const SmtProblem& p, const SmtProp& a);
 // Passes that the pipeline does not run.
 std::vector<SmtProp> learn_nn(const SmtProblem& p, const SmtProp& a);
 SmtProblem learn_nn(const SmtProblem& p);  // to a fixpoint
+// u2l: a list of conjuncts to one formula, each defining equation x = t
+// (with fewer than 10 variable occurrences) dropped and x replaced by t in
+// the conjuncts after it.
 SmtProp u2l(const std::vector<SmtProp>& l);
 SmtProblem unfold_eq(const SmtProblem& p);
 std::vector<SmtProp> unfold_eq(const std::vector<SmtProp>& l);

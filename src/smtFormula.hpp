@@ -253,8 +253,28 @@ std::int64_t upper(std::int64_t m, const std::string& x, const std::vector<SmtPr
 // With m = 2^bits - 1 (Failure "int_of_string" for bits >= 64):
 // (lower m x atoms, upper m x atoms, neg && lo < 0).
 VarBounds bounds(bool neg, int bits, const std::vector<SmtProp>& atoms, const std::string& x);
+// `bounds` over one list of atoms for every variable at once: the atoms are
+// read in a single pass, and each name's bounds are then found in constant
+// time (the translation asks for every variable of a problem).
+class BoundIndex {
+ public:
+  explicit BoundIndex(const std::vector<SmtProp>& atoms);
+  // Equal to `bounds(neg, bits, atoms, x)`, failures included.
+  VarBounds bounds(bool neg, int bits, const std::string& x) const;
+
+ private:
+  // The strongest bound that the atoms state on each side, if any.
+  struct Stated {
+    std::optional<std::int64_t> lo;
+    std::optional<std::int64_t> hi;
+  };
+  std::unordered_map<std::string, Stated> by_name_;
+};
 std::int64_t abs(std::int64_t v);  // the most negative value maps to itself
-// (max(|lo + 1|, |hi|), neg) of `bounds`.
+// max(|lo + 1|, |hi|): the magnitude a signed encoding needs for [lo, hi]
+// (k magnitude bits reach down to -2^k).
+std::int64_t magnitude(const VarBounds& b);
+// (magnitude, neg) of `bounds`.
 std::pair<std::int64_t, bool> max_val(bool neg, int bits, const std::vector<SmtProp>& atoms,
                                       const std::string& x);
 // `bounds` at width 2 over the problem's assumptions, negatives possible
@@ -294,6 +314,10 @@ class NameTable {
 
 // The state of one translation, layered over the encoding state: an action
 // of the translation is a function of (SolveCtx&, EncodingState&).
+//
+// The tables are filled as the translation and the read-back ask for
+// variables, through `cache_arith` and `cache_bool` only; `sort_of` is built
+// once by `ctx` and only read afterwards.
 struct SolveCtx {
   int dbits;
   int ib;
@@ -303,6 +327,9 @@ struct SolveCtx {
   NameTable<Logic::Arith> arith_memo;
   NameTable<Logic::Prop> bool_memo;
   std::vector<std::pair<std::string, std::string>> decls;
+  // The sort of each declared name (its first declaration), so that a
+  // lookup does not search the declarations.
+  std::unordered_map<std::string, std::string> sort_of;
 };
 
 SolveCtx ctx(bool neg, int ib, int rat, int dbits, bool real,
@@ -311,12 +338,17 @@ SolveCtx ctx(bool neg, int ib, int rat, int dbits, bool real,
 // over atoms (none: from the width alone) and the settings of its declared
 // sort; Not_found for an undeclared name, a match failure for another sort.
 Logic::VarSpec spec(SolveCtx& c, const std::vector<SmtProp>* atoms, const std::string& x);
+// The same from x's bounds b, already computed (no debug line).
+Logic::VarSpec spec_of_bounds(const SolveCtx& c, const VarBounds& b, const std::string& x);
 // The variable of a name: made at the first call, the same one afterwards.
 Logic::Arith cache_arith(SolveCtx& c, Logic::EncodingState& s, const Logic::VarSpec& sp,
                          const std::string& x);
 Logic::Prop cache_bool(SolveCtx& c, Logic::EncodingState& s, const std::string& x);
 // Translation of a formula or a term of problem p (whose assumptions give
-// the bounds of its variables), and of the whole problem.
+// the bounds of its variables), and of the whole problem. The short names:
+//   s2b  SMT formula to a Boolean `Prop`
+//   s2a  SMT term to an `Arith`
+//   tfb  the whole problem (assumptions and formula) to one `Prop`
 Logic::Prop s2b(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtProp& f);
 Logic::Arith s2a(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p, const SmtArith& t);
 Logic::Prop tfb(SolveCtx& c, Logic::EncodingState& s, const SmtProblem& p);

@@ -5,6 +5,7 @@
 // without walking a shared subterm twice. Bounds come from single top-level
 // atoms that compare a variable with a constant. All 64-bit arithmetic wraps
 // (done on unsigned values, so it is defined behaviour).
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -71,6 +72,15 @@ std::int64_t count(const FA& fa, const FB& fb, bool is_prop, const PropNode* rp,
 std::int64_t count_kind(const SmtProp& p, ArithKind k) {
   return count_b([k](const SmtArith& t) -> std::int64_t { return t.kind() == k ? 1 : 0; },
                  [](const SmtProp&) -> std::int64_t { return 0; }, p);
+}
+
+// 2^bits - 1, the largest magnitude of a width. From 64 bits on the value
+// does not fit, which the 64-bit conversion reports as Failure
+// "int_of_string"; the width is checked first, because building 2^bits for a
+// width near 2^30 takes minutes and a gigabyte before that same failure.
+std::int64_t width_max(int bits) {
+  if (bits >= 64) throw platform::Failure("int_of_string");
+  return Util::Int::bit_max_int64(bits);
 }
 
 bool var_const(const SmtProp& a, const std::string& x, bool var_first) {
@@ -141,18 +151,54 @@ std::int64_t upper(std::int64_t m, const std::string& x, const std::vector<SmtPr
 }
 
 VarBounds bounds(bool neg, int bits, const std::vector<SmtProp>& atoms, const std::string& x) {
-  std::int64_t m = Util::Int::bit_max_int64(bits);
+  std::int64_t m = width_max(bits);
   std::int64_t lo = lower(m, x, atoms);
   std::int64_t hi = upper(m, x, atoms);
   return VarBounds{lo, hi, neg && lo < 0};
 }
 
+BoundIndex::BoundIndex(const std::vector<SmtProp>& atoms) {
+  auto stronger = [](std::optional<std::int64_t>& have, std::int64_t c, bool is_lo) {
+    if (!have)
+      have = c;
+    else
+      have = is_lo ? std::max(*have, c) : std::min(*have, c);
+  };
+  for (const SmtProp& a : atoms) {
+    if (a.kind() != PropKind::SmtEq && a.kind() != PropKind::SmtGe && a.kind() != PropKind::SmtGt)
+      continue;
+    const SmtArith& l = a.terms()[0];
+    const SmtArith& r = a.terms()[1];
+    if (l.kind() == ArithKind::SmtVar && r.kind() == ArithKind::SmtConst) {
+      Stated& st = by_name_[l.name()];
+      stronger(st.lo, lower_of_atom(l.name(), a), true);
+      if (is_upper(l.name(), a)) stronger(st.hi, upper_of_atom(l.name(), a), false);
+    } else if (l.kind() == ArithKind::SmtConst && r.kind() == ArithKind::SmtVar) {
+      stronger(by_name_[r.name()].hi, upper_of_atom(r.name(), a), false);
+    }
+  }
+}
+
+VarBounds BoundIndex::bounds(bool neg, int bits, const std::string& x) const {
+  std::int64_t m = width_max(bits);
+  std::int64_t lo = wneg(wadd(m, 1));
+  std::int64_t hi = m;
+  auto it = by_name_.find(x);
+  if (it != by_name_.end()) {
+    if (it->second.lo) lo = std::max(lo, *it->second.lo);
+    if (it->second.hi) hi = std::min(hi, *it->second.hi);
+  }
+  return VarBounds{lo, hi, neg && lo < 0};
+}
+
 std::int64_t abs(std::int64_t v) { return v >= 0 ? v : wneg(v); }
+
+std::int64_t magnitude(const VarBounds& b) { return std::max(abs(wadd(b.lo, 1)), abs(b.hi)); }
 
 std::pair<std::int64_t, bool> max_val(bool neg, int bits, const std::vector<SmtProp>& atoms,
                                       const std::string& x) {
   VarBounds b = bounds(neg, bits, atoms, x);
-  return {std::max(abs(wadd(b.lo, 1)), abs(b.hi)), b.neg};
+  return {magnitude(b), b.neg};
 }
 
 VarBounds bound2(const SmtProblem& p, const std::string& x) {

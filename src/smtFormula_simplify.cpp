@@ -9,7 +9,8 @@
 //
 // Soundness is the rule for every rewrite here: a bound is used only when an
 // assumption states it, 64-bit overflow gives no bound, and strict bounds
-// are rounded only for integer sorts. Products are bounded above only when
+// are rounded to the next integer only for integer sorts (for the others
+// x > c gives the bound c, which holds though it is not reached). Products are bounded above only when
 // their factors are known to be non-negative.
 #include "src/simplify.hpp"
 
@@ -51,6 +52,13 @@ bool is_mul2(const SmtArith& t) { return t.kind() == ArithKind::SmtMul && t.term
 // Strict bounds move to the next value only where values are integers.
 bool integral_sort(const std::string& sort) { return sort == "Int" || sort == "Nat"; }
 
+// The bound that x > c (step +1) or c > x (step -1) gives: the next integer
+// for an integer sort (nothing when that overflows), c itself otherwise.
+std::optional<std::int64_t> strict_bound(const std::string& sort, std::int64_t c, std::int64_t step) {
+  if (!integral_sort(sort)) return c;
+  return checked_add(c, step);
+}
+
 void keep_max(std::optional<std::int64_t>& slot, std::optional<std::int64_t> v) {
   if (v && (!slot || *v > *slot)) slot = v;
 }
@@ -72,7 +80,7 @@ class Bounds {
         auto s = sorts_.find(l.name());
         if (s == sorts_.end()) continue;
         std::optional<std::int64_t> lo = r.value();
-        if (strict) lo = integral_sort(*s->second) ? checked_add(r.value(), 1) : std::nullopt;
+        if (strict) lo = strict_bound(*s->second, r.value(), 1);
         AssumedBounds& b = vars_[l.name()];
         keep_max(b.lo, lo);
         if (a.kind() == PropKind::SmtEq) keep_min(b.hi, r.value());
@@ -80,7 +88,7 @@ class Bounds {
         auto s = sorts_.find(r.name());
         if (s == sorts_.end()) continue;
         std::optional<std::int64_t> hi = l.value();
-        if (strict) hi = integral_sort(*s->second) ? checked_add(l.value(), -1) : std::nullopt;
+        if (strict) hi = strict_bound(*s->second, l.value(), -1);
         keep_min(vars_[r.name()].hi, hi);
       }
     }

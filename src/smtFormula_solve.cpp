@@ -34,7 +34,10 @@ namespace Number = Logic::Number;
 
 SolveCtx ctx(bool neg, int ib, int rat, int dbits, bool real,
              const std::vector<std::pair<std::string, std::string>>& decls) {
-  return SolveCtx{dbits, ib, neg, rat, real, {}, {}, decls};
+  SolveCtx c{dbits, ib, neg, rat, real, {}, {}, decls, {}};
+  c.sort_of.reserve(decls.size());
+  for (const auto& [name, sort] : decls) c.sort_of.emplace(name, sort);  // the first one stays
+  return c;
 }
 
 // The variable of a name: made at the first call, the same one afterwards.
@@ -49,28 +52,35 @@ Prop cache_bool(SolveCtx& c, EncodingState& s, const std::string& x) {
 Number::t eval_a(EncodingState& s, Arith x, const Solution& sol) { return Logic::eval_a(s, x, sol); }
 bool eval_p(EncodingState& s, Prop p, const Solution& sol) { return Logic::eval_p(s, p, sol); }
 
+namespace {
+
+// The debug line of one occurrence of a variable with bounds b.
+void bound_line(const std::string& x, const VarBounds& b) {
+  if (Debug::debug_switch)
+    Debug::debug(platform::asprintf("%s in [%s,%s], neg:%b", x, std::to_string(b.lo),
+                                    std::to_string(b.hi), b.neg));
+}
+
+}  // namespace
+
+VarSpec spec_of_bounds(const SolveCtx& c, const VarBounds& b, const std::string& x) {
+  const std::int64_t bound = magnitude(b);
+  auto it = c.sort_of.find(x);
+  if (it == c.sort_of.end()) throw platform::Not_found();
+  const std::string& sort = it->second;
+  if (sort == "Int") return VarSpec{bound, c.neg, 1, false, false};
+  if (sort == "Nat") return VarSpec{bound, false, 1, false, false};
+  if (sort == "Rat") return VarSpec{bound, c.neg, c.rat, false, false};
+  if (sort == "Real") return VarSpec{bound, c.neg, c.rat, c.real, false};
+  throw platform::Match_failure("src/smtFormula", 421);
+}
+
 VarSpec spec(SolveCtx& c, const std::vector<SmtProp>* atoms, const std::string& x) {
   static const std::vector<SmtProp> none;
   const std::vector<SmtProp>& as = atoms ? *atoms : none;
-  std::int64_t bound = max_val(c.neg, c.ib, as, x).first;
-  if (!as.empty()) {
-    VarBounds b = bounds(c.neg, c.ib, as, x);
-    if (Debug::debug_switch)
-      Debug::debug(platform::asprintf("%s in [%s,%s], neg:%b", x, std::to_string(b.lo),
-                                      std::to_string(b.hi), b.neg));
-  }
-  const std::string* sort = nullptr;
-  for (const auto& d : c.decls)
-    if (d.first == x) {
-      sort = &d.second;
-      break;
-    }
-  if (!sort) throw platform::Not_found();
-  if (*sort == "Int") return VarSpec{bound, c.neg, 1, false, false};
-  if (*sort == "Nat") return VarSpec{bound, false, 1, false, false};
-  if (*sort == "Rat") return VarSpec{bound, c.neg, c.rat, false, false};
-  if (*sort == "Real") return VarSpec{bound, c.neg, c.rat, c.real, false};
-  throw platform::Match_failure("src/smtFormula", 421);
+  VarBounds b = bounds(c.neg, c.ib, as, x);
+  if (!as.empty()) bound_line(x, b);
+  return spec_of_bounds(c, b, x);
 }
 
 namespace {
@@ -84,9 +94,18 @@ T foldl_aux(const std::vector<T>& l, Op op) {
 }
 
 // Translation of formulas (s2b) and terms (s2a) of one problem.
+//
+// Every shared node is translated once, a variable included: its bounds and
+// `VarSpec` depend on its name only, and the problem's assumptions are read
+// for them once, into a `BoundIndex`. Under "-d" (with assumptions) each
+// occurrence of a variable in the formula, read as a tree, gets its bound
+// line, in translation order: where the walk meets a node it has already
+// translated, it prints the lines of the variables below that node again
+// instead of translating it again.
 class Translator {
  public:
-  Translator(SolveCtx& c, EncodingState& s, const SmtProblem& p) : c_(c), s_(s), p_(p) {}
+  Translator(SolveCtx& c, EncodingState& s, const SmtProblem& p)
+      : c_(c), s_(s), p_(p), lines_(Debug::debug_switch && !p.assumptions.empty()) {}
 
   Prop s2b(SmtProp f) {
     walk(true, f.node(), nullptr);
@@ -105,11 +124,21 @@ class Translator {
     bool expanded;
   };
 
-  // Variables are looked up again at every occurrence (their bound is
-  // computed per occurrence); every other node is translated once.
   bool known(bool is_prop, const PropNode* p, const ArithNode* a) const {
-    if (is_prop) return props_.count(p) != 0;
-    return a->kind != ArithKind::SmtVar && ariths_.count(a) != 0;
+    return is_prop ? props_.count(p) != 0 : ariths_.count(a) != 0;
+  }
+
+  // Pushes the children of a node so that they pop first to last; the
+  // condition of an ite comes before its branches. A child already
+  // translated is left out unless its bound lines are to be repeated.
+  template <class Node>
+  void push_children(std::vector<Item>& stack, const Node* n, bool skip_known) const {
+    for (auto i = n->terms.rbegin(); i != n->terms.rend(); ++i)
+      if (!skip_known || !known(false, nullptr, i->node()))
+        stack.push_back({false, nullptr, i->node(), false});
+    for (auto i = n->props.rbegin(); i != n->props.rend(); ++i)
+      if (!skip_known || !known(true, i->node(), nullptr))
+        stack.push_back({true, i->node(), nullptr, false});
   }
 
   void walk(bool is_prop, const PropNode* rp, const ArithNode* ra) {
@@ -117,17 +146,18 @@ class Translator {
     while (!stack.empty()) {
       Item it = stack.back();
       stack.pop_back();
-      if (known(it.is_prop, it.p, it.a)) continue;
+      if (known(it.is_prop, it.p, it.a)) {
+        if (lines_ && !it.expanded) repeat_lines(it);
+        continue;
+      }
       const auto& ps = it.is_prop ? it.p->props : it.a->props;
       const auto& as = it.is_prop ? it.p->terms : it.a->terms;
       if (!it.expanded && !(ps.empty() && as.empty())) {
         stack.push_back({it.is_prop, it.p, it.a, true});
-        // Children in reverse, so that the first is translated first; the
-        // condition of an ite comes before its branches.
-        for (auto i = as.rbegin(); i != as.rend(); ++i)
-          if (!known(false, nullptr, i->node())) stack.push_back({false, nullptr, i->node(), false});
-        for (auto i = ps.rbegin(); i != ps.rend(); ++i)
-          if (!known(true, i->node(), nullptr)) stack.push_back({true, i->node(), nullptr, false});
+        if (it.is_prop)
+          push_children(stack, it.p, !lines_);
+        else
+          push_children(stack, it.a, !lines_);
         continue;
       }
       if (it.is_prop)
@@ -135,6 +165,31 @@ class Translator {
       else
         ariths_[it.a] = finish(SmtArith(it.a));
     }
+  }
+
+  // The bound lines of every variable occurrence below an already
+  // translated node, in the order in which the walk would meet them.
+  void repeat_lines(const Item& root) const {
+    std::vector<Item> stack{root};
+    while (!stack.empty()) {
+      Item it = stack.back();
+      stack.pop_back();
+      if ((it.is_prop ? it.p->vars : it.a->vars) == 0) continue;  // no variable below
+      if (!it.is_prop && it.a->kind == ArithKind::SmtVar) {
+        bound_line(it.a->name, var_bounds_.at(it.a));
+        continue;
+      }
+      if (it.is_prop)
+        push_children(stack, it.p, false);
+      else
+        push_children(stack, it.a, false);
+    }
+  }
+
+  // The bounds of a variable from the assumptions, read once per problem.
+  VarBounds var_bounds(const std::string& x) {
+    if (!index_) index_.emplace(p_.assumptions);
+    return index_->bounds(c_.neg, c_.ib, x);
   }
 
   std::vector<Prop> sub_props(const SmtProp& f) const {
@@ -179,8 +234,12 @@ class Translator {
     switch (t.kind()) {
       case ArithKind::SmtConst: return Logic::constant(const_tf(t.value()));
       case ArithKind::SmtVar: {
-        VarSpec sp = spec(c_, &p_.assumptions, t.name());
-        return cache_arith(c_, s_, sp, t.name());
+        VarBounds b = var_bounds(t.name());
+        if (lines_) {
+          var_bounds_.emplace(t.node(), b);
+          bound_line(t.name(), b);
+        }
+        return cache_arith(c_, s_, spec_of_bounds(c_, b, t.name()), t.name());
       }
       case ArithKind::SmtAdd: return foldl_aux(sub_terms(t.terms()), Formula::add);
       case ArithKind::SmtSub: return foldl_aux(sub_terms(t.terms()), Formula::sub);
@@ -196,8 +255,11 @@ class Translator {
   SolveCtx& c_;
   EncodingState& s_;
   const SmtProblem& p_;
+  const bool lines_;  // a bound line per variable occurrence
+  std::optional<BoundIndex> index_;
   std::unordered_map<const PropNode*, Prop> props_;
   std::unordered_map<const ArithNode*, Arith> ariths_;
+  std::unordered_map<const ArithNode*, VarBounds> var_bounds_;  // filled when lines_
 };
 
 }  // namespace
@@ -222,9 +284,14 @@ NamedModel get_assign(SolveCtx& c, EncodingState& s,
                       const std::vector<std::pair<std::string, std::string>>& extrafuns,
                       const std::vector<std::string>& extrapreds, const Solution& sol) {
   NamedModel m;
+  m.arith.reserve(extrafuns.size());
+  m.bools.reserve(extrapreds.size());
+  // Without atoms the bounds come from the width alone, the same for every
+  // name; computed at the first variable (an empty list asks for none).
+  std::optional<VarBounds> width_bounds;
   for (const auto& d : extrafuns) {
-    VarSpec sp = spec(c, nullptr, d.first);
-    Arith v = cache_arith(c, s, sp, d.first);
+    if (!width_bounds) width_bounds = bounds(c.neg, c.ib, {}, d.first);
+    Arith v = cache_arith(c, s, spec_of_bounds(c, *width_bounds, d.first), d.first);
     Number::t value = SmtFormula::eval_a(s, v, sol);
     m.arith.emplace_back(d.first, value);
   }

@@ -68,7 +68,8 @@ TrelmProp TrelmGt(TrelmArith a, TrelmArith b);
 // A constant narrowed to the native 31-bit integer (its low 31 bits).
 TrelmArith const2(std::int64_t c);
 
-// Translation. An unsupported formula kind prints "%a unsupported@\n%!" on
+// Translation: tfb turns a formula, tfa a term, into the reduced language.
+// An unsupported formula kind prints "%a unsupported@\n%!" on
 // standard error and raises Failure "effi"; unsupported term shapes are a
 // match failure.
 TrelmProp tfb(const SmtProp& f);

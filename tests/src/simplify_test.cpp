@@ -94,8 +94,8 @@ TEST(Simplify, AssumedBounds) {
   } cases[] = {
       {"i", -5, 1},                        // strict bounds of an integer move inwards
       {"n", std::nullopt, std::nullopt},   // no atom, no bound (also for Nat)
-      {"r", -5, std::nullopt},             // a strict bound of a Real is no bound
-      {"q", std::nullopt, 4},              // nor of a Rat; c = x bounds from above only
+      {"r", -1, 3},                        // a strict bound of a Real holds, not rounded
+      {"q", 0, 4},                         // so of a Rat; c = x bounds from above only
       {"u", std::nullopt, std::nullopt},   // the next integer would overflow
   };
   for (const Case& k : cases) {
@@ -154,10 +154,60 @@ struct PassCase {
   S want;
 };
 
-void run_cases(SmtProblem (*pass)(const SmtProblem&), const std::vector<PassCase>& cases) {
+void run_cases(SmtProblem (*pass)(const SmtProblem&), const std::vector<PassCase>& cases,
+               const char* sort = "Int") {
   for (const PassCase& k : cases) {
-    SmtProblem p = problem(ints({"x", "y", "a", "b", "r"}), k.as);
-    EXPECT_EQ(texts(pass(p).assumptions), k.want) << k.name;
+    SmtProblem p = problem(ints({"x", "y", "a", "b", "r"}, sort), k.as);
+    EXPECT_EQ(texts(pass(p).assumptions), k.want) << k.name << " (" << sort << ")";
+  }
+}
+
+// For Real and Rat variables x > c bounds x by c from below (and c > x by c
+// from above): not reached, but enough for every rule that needs a bound of
+// at least (at most) c; a rule that needs more learns nothing.
+TEST(Simplify, StrictBoundsOfRealsAsNonStrict) {
+  for (const char* sort : {"Real", "Rat"}) {
+    run_cases(&simp_comp, {
+        {"factors above 1", {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(1)), SmtGt(v("y"), c(1))},
+         {"true", "(> x 1)", "(> y 1)"}},
+        {"factors above 0", {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+         {"(>= (* x y) x)", "(> x 0)", "(> y 0)"}},
+        {"r below 0", {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)),
+                       SmtGt(c(0), v("r"))},
+         {"true", "(>= x 1)", "(>= y 1)", "(> 0 r)"}},
+    }, sort);
+    run_cases(&learn_mul, {
+        {"factors above 0", {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+         {"(> (* x y) 3)", "(> x 0)", "(> y 0)", "(> x 0)", "(> y 0)"}},
+        {"factor above -1", {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(-1)), SmtGt(v("y"), c(0))},
+         {"(> (* x y) 3)", "(> x -1)", "(> y 0)"}},
+    }, sort);
+    run_cases(&cancel_mul, {
+        // a > 0 allows a = 1/2 but not a common factor known to be positive by
+        // its bound alone: the bound 0 is not above 0
+        {"factor above 0", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(0))},
+         {"(> (* a x) (* a y))", "(> a 0)"}},
+        {"factor above 1", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(1))},
+         {"(> x y)", "(> a 1)"}},
+    }, sort);
+    run_cases(&learn_comp, {
+        {"summands above 0", {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+         {"(> r (+ x y))", "(> x 0)", "(> y 0)", "(> r x)", "(> r y)"}},
+    }, sort);
+    run_cases(&unsat, {
+        {"zero product, factors above 1", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(1)),
+                                           SmtGt(v("y"), c(1))}, {"false"}},
+        {"zero product, factors above 0", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(0)),
+                                           SmtGt(v("y"), c(0))},
+         {"(= (* x y) 0)", "(> x 0)", "(> y 0)"}},
+    }, sort);
+    // x > 3 and 3 >= x pin x to 3, which refutes x > 3: no model is lost, as
+    // there is none.
+    SmtProblem p = problem(ints({"x"}, sort), {SmtGt(v("x"), c(3)), SmtGe(c(3), v("x"))});
+    EXPECT_EQ(texts(simplify(p).assumptions), (S{"false", "true", "(= x 3)"})) << sort;
+    // x > 2 and 3 > x leave room: nothing is pinned
+    SmtProblem q = problem(ints({"x"}, sort), {SmtGt(v("x"), c(2)), SmtGt(c(3), v("x"))});
+    EXPECT_EQ(texts(simplify(q).assumptions), (S{"(> x 2)", "(> 3 x)", "true"})) << sort;
   }
 }
 

@@ -301,14 +301,26 @@ TEST(SmtFormulaBounds, Bounds) {
   for (const Case& k : cases) {
     EXPECT_EQ(bounds(k.neg, k.bits, k.atoms, "x"), k.expected) << k.bits;
     EXPECT_EQ(max_val(k.neg, k.bits, k.atoms, "x").first, k.magnitude) << k.bits;
+    // the one-pass index over the same atoms answers the same
+    EXPECT_EQ(BoundIndex(k.atoms).bounds(k.neg, k.bits, "x"), k.expected) << k.bits;
   }
   EXPECT_EQ(SmtFormula::abs(INT64_MIN), INT64_MIN);
   EXPECT_EQ(SmtFormula::abs(-3), 3);
-  try {
-    bounds(true, 64, {}, "x");
-    ADD_FAILURE();
-  } catch (const platform::Failure& f) {
-    EXPECT_EQ(f.text(), "int_of_string");
+  // From 64 bits on 2^bits - 1 does not fit; the largest accepted width
+  // fails the same way, without building 2^bits first.
+  for (int bits : {64, 65, 1073741823}) {
+    try {
+      bounds(true, bits, {}, "x");
+      ADD_FAILURE() << bits;
+    } catch (const platform::Failure& f) {
+      EXPECT_EQ(f.text(), "int_of_string") << bits;
+    }
+    try {
+      BoundIndex({}).bounds(true, bits, "x");
+      ADD_FAILURE() << bits;
+    } catch (const platform::Failure& f) {
+      EXPECT_EQ(f.text(), "int_of_string") << bits;
+    }
   }
 }
 
