@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "platform/failure.hpp"
+#include "src/let_scope.hpp"
 #include "src/ops.hpp"
 
 namespace Parser {
@@ -68,6 +69,7 @@ struct Frame {
   std::vector<SmtProp> ps;
   std::vector<SmtArith> as;
   std::string name;
+  int mark = -1;  // the scope a let returns to
 };
 
 bool first_formula(K k) {
@@ -166,7 +168,7 @@ class Machine {
     if (m == Mode::F) {
       switch (t.kind) {
         case K::LPAREN: return after_paren_formula();
-        case K::ID: return yield_b(SmtBoolVar(t.text));
+        case K::ID: return yield_b(lets_.bool_var(t.text));
         case K::TOP: return yield_b(SmtTrue());
         case K::BOT: return yield_b(SmtFalse());
         case K::LET: return push(FK::FLet);
@@ -183,7 +185,7 @@ class Machine {
       case K::SUB:
       case K::MUL: return push(FK::TList, t.kind);
       case K::ITE: return push(FK::TIte);
-      case K::ID: return yield_a(SmtVar(t.text));
+      case K::ID: return yield_a(lets_.var(t.text));
       default: error();
     }
   }
@@ -292,17 +294,17 @@ class Machine {
         } else if (f.step == 1) {
           Val v = take();
           expect(K::RPAREN);
+          f.mark = lets_.mark();
           if (term_value)
-            f.as.push_back(v.a);
+            lets_.bind_term_only(f.name, v.a);
           else
-            f.ps.push_back(v.b);
+            lets_.bind_formula(f.name, v.b);
           f.step = 2;
           return start(Mode::F);
         } else {
           SmtProp body = take().b;
           Frame g = pop();
-          if (term_value) return yield_b(sub_ab(SmtVar(g.name), g.as[0], body));
-          return yield_b(sub_bb(SmtBoolVar(g.name), g.ps[0], body));
+          return yield_b(lets_.close(g.mark, body));
         }
       }
       case FK::FIte:
@@ -364,6 +366,7 @@ class Machine {
   std::vector<Frame> stack_;
   bool have_ = false;
   Val ret_;
+  LetScope::Scope lets_;
 };
 
 }  // namespace

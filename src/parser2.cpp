@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "platform/failure.hpp"
+#include "src/let_scope.hpp"
 #include "src/ops.hpp"
 
 namespace Parser2 {
@@ -106,9 +107,9 @@ struct Frame {
   int step = 0;
   std::vector<SmtProp> ps;
   std::vector<SmtArith> as;
-  std::vector<Binding> binds;
   std::string name;
   Val saved;
+  int mark = -1;  // the scope a let returns to
 };
 
 bool first_formula(K k) {
@@ -207,7 +208,7 @@ class Machine {
       case Mode::F:
         switch (t.kind) {
           case K::LPAREN: return after_paren_formula();
-          case K::ID: return yield(formula_val(SmtBoolVar(t.text)));
+          case K::ID: return yield(formula_val(lets_.bool_var(t.text)));
           case K::TOP: return yield(formula_val(SmtTrue()));
           case K::BOT: return yield(formula_val(SmtFalse()));
           case K::ITE:
@@ -225,7 +226,7 @@ class Machine {
           case K::MUL: return push(FK::TList, t.kind);
           case K::ITE: return push(FK::TIte);
           case K::LET: return push(FK::Let, K::EOF_, Mode::T);
-          case K::ID: return yield(term_val(SmtVar(t.text)));
+          case K::ID: return yield(term_val(lets_.var(t.text)));
           default: error();
         }
       case Mode::E:
@@ -233,8 +234,8 @@ class Machine {
           case K::ID: {
             K k = peek().kind;
             if (k == K::TOP || k == K::BOT || k == K::IF_THEN_ELSE)
-              return yield(formula_val(SmtBoolVar(t.text)));
-            if (k == K::RPAREN || first_term(k)) return yield(term_val(SmtVar(t.text)));
+              return yield(formula_val(lets_.bool_var(t.text)));
+            if (k == K::RPAREN || first_term(k)) return yield(term_val(lets_.var(t.text)));
             error();
           }
           case K::NUM:
@@ -373,6 +374,7 @@ class Machine {
         switch (f.step) {
           case 0:
             expect(K::LPAREN);
+            f.mark = lets_.mark();
             f.step = 1;
             return;
           case 1: {
@@ -391,19 +393,18 @@ class Machine {
           case 2: {
             Val v = take();
             expect(K::RPAREN);
-            LetValue lv;
-            lv.is_formula = v.is_formula;
-            lv.term = v.a;
-            lv.formula = v.b;
-            f.binds.emplace_back(std::move(f.name), lv);
+            if (v.is_formula)
+              lets_.bind_formula(f.name, v.b);
+            else
+              lets_.bind_term(f.name, v.a);
             f.step = 1;
             return;
           }
           default: {
             Val body = take();
             Frame g = pop();
-            if (body.is_formula) return yield(formula_val(unfold_b(g.binds, body.b)));
-            return yield(term_val(unfold_a(g.binds, body.a)));
+            if (body.is_formula) return yield(formula_val(lets_.close(g.mark, body.b)));
+            return yield(term_val(lets_.close(g.mark, body.a)));
           }
         }
       case FK::TNeg:
@@ -475,6 +476,7 @@ class Machine {
   std::vector<Frame> stack_;
   bool have_ = false;
   Val ret_;
+  LetScope::Scope lets_;
 };
 
 // One command of the script, kept until the whole script has been read.
