@@ -321,32 +321,29 @@ void Scope::reset() {
   special_vars_ = 0;
 }
 
-SmtProp Scope::close(int mark, SmtProp body) {
+// A let's value: a placeholder while another let is open, else the body
+// under all the bindings, after which the scope starts afresh.
+template <class T>
+T Scope::close_as(int mark, T body, Let let, T (*leaf)(const std::string&)) {
   if (top_ == mark) return body;  // no bindings
-  const int l = let_record(mark, Let{0, true, SmtArith(), body});
+  const int l = let_record(mark, std::move(let));
   if (top_ >= 0) {
-    SmtProp ph = SmtBoolVar("(let " + std::to_string(l) + ")");
-    specials_[ph.node()] = Special{true, l};
-    special_vars_ |= ph.node()->vars;
-    return ph;
+    T placeholder = leaf("(let " + std::to_string(l) + ")");
+    specials_[placeholder.node()] = Special{true, l};
+    special_vars_ |= placeholder.node()->vars;
+    return placeholder;
   }
-  SmtProp r = Evaluate(*this, 0).run(body, lets_[l].env);
+  T r = Evaluate(*this, 0).run(body, lets_[l].env);
   reset();
   return r;
 }
 
+SmtProp Scope::close(int mark, SmtProp body) {
+  return close_as(mark, body, Let{0, true, SmtArith(), body}, &SmtBoolVar);
+}
+
 SmtArith Scope::close(int mark, SmtArith body) {
-  if (top_ == mark) return body;
-  const int l = let_record(mark, Let{0, false, body, SmtProp()});
-  if (top_ >= 0) {
-    SmtArith ph = SmtVar("(let " + std::to_string(l) + ")");
-    specials_[ph.node()] = Special{true, l};
-    special_vars_ |= ph.node()->vars;
-    return ph;
-  }
-  SmtArith r = Evaluate(*this, 0).run(body, lets_[l].env);
-  reset();
-  return r;
+  return close_as(mark, body, Let{0, false, body, SmtProp()}, &SmtVar);
 }
 
 }  // namespace LetScope

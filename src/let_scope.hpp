@@ -84,6 +84,8 @@ class Scope {
 
   void push(Pass p);
   int let_record(int mark, Let l);
+  template <class T>
+  T close_as(int mark, T body, Let let, T (*leaf)(const std::string&));
   std::string term_name_of(SmtArith value);
   void reset();
 
