@@ -4,7 +4,7 @@
 // folder given with --seeds), derives inputs from them by deterministic
 // mutations (bit flips, inserted and deleted bytes, copied spans, tokens
 // spliced in from other seeds, deep nesting, truncation) and runs every input
-// through the chosen reader, then prints what was read. Every input must end
+// through the chosen reader. Every input must end
 // in one of the reader's defined outcomes: a problem, a syntax error, the
 // lexing failure, another Failure (a numeral too large, an empty script) or
 // the match failure of a three-operand subtraction. Anything else (another
@@ -206,9 +206,8 @@ std::string run_one(const std::string& input, bool smt2) {
       Lexer::Lexbuf lb(input);
       p = Parser::parse(&Lexer::token, lb);
     }
-    // Printing walks every node of what was read, as "-smt" does.
-    SmtFormula::b_to_string(p.formula);
-    for (const SmtFormula::SmtProp& a : p.assumptions) SmtFormula::b_to_string(a);
+    // Not printed: a let-heavy problem shares its nodes, and printed as a
+    // tree it can be exponentially larger than its input.
     return "read";
   } catch (const platform::Parse_error&) {
     return "syntax error";
