@@ -4,10 +4,9 @@
 // A position where no rule matches raises Failure "lexing: empty token".
 #pragma once
 
-#include <cstddef>
-#include <cstdio>
-#include <istream>
 #include <string>
+
+#include "src/lexbuf.hpp"
 
 namespace Lexer2 {
 
@@ -24,17 +23,7 @@ struct Token {
 };
 
 // The character source and the lexer's position in it.
-class Lexbuf {
- public:
-  explicit Lexbuf(std::string contents) : s_(std::move(contents)) {}
-  static Lexbuf from_channel(std::istream& in);
-  static Lexbuf from_file(std::FILE* f);
-  const std::string& contents() const { return s_; }
-  std::size_t pos = 0;
-
- private:
-  std::string s_;
-};
+using Lexbuf = Reader::Lexbuf;
 
 Token token(Lexbuf& lb);
 

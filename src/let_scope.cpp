@@ -1,0 +1,349 @@
+// The one-pass application of let bindings; see let_scope.hpp.
+//
+// Why the result of k substitutions can be computed in one walk. A
+// substitution rebuilds every node bottom-up: connectives and `SmtSub` /
+// `SmtIte` keep their kind, comparisons go through `eq`, `ge`, `gt`, and sums
+// and products through `add`, `mul`. Constants never change once a node has
+// become one, and a comparison that once had equal operands stays true (or
+// false) ever after, so a comparison's result needs only its operands'
+// final values. A sum of two operands swaps them at every rebuild and turns
+// into the other operand when one is 0, at whatever rebuild that happens; so
+// it needs the final values and the parity of k. A product also swaps, but
+// what happens when an operand becomes 0 or 1 depends on which side it is
+// on at that rebuild (a 0 on the right gives (* 0 x) first and 0 one rebuild
+// later), so a term's result carries the substitution at which it first
+// became a constant. The readers build sums and products of two operands
+// only, and the rebuilds keep them that way.
+//
+// Substitutions are numbered by depth: the bindings of the outermost let
+// have depth 1 (applied last), a binding list counts one depth per binding.
+// A node read under bindings up to depth D undergoes substitutions D, D-1,
+// ..., 1 in that order.
+#include "src/let_scope.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace LetScope {
+
+using namespace SmtFormula;
+
+namespace {
+
+bool is_const(SmtArith a, std::int64_t c) {
+  return a.kind() == ArithKind::SmtConst && a.value() == c;
+}
+
+}  // namespace
+
+// One walk over a phrase under its bindings, applying the substitutions of
+// depth above `floor` (0 for the whole let; a binding's own depth when only
+// the lets inside its value are wanted).
+class Evaluate {
+ public:
+  Evaluate(const Scope& s, int floor) : s_(s), floor_(floor) {}
+
+  SmtProp run(SmtProp root, int env) {
+    walk(Item{true, root.node(), env});
+    return SmtProp(static_cast<const PropNode*>(memo_.at(key(Item{true, root.node(), env})).node));
+  }
+  SmtArith run(SmtArith root, int env) {
+    walk(Item{false, root.node(), env});
+    return SmtArith(static_cast<const ArithNode*>(memo_.at(key(Item{false, root.node(), env})).node));
+  }
+
+ private:
+  struct Item {
+    bool is_prop;
+    const void* node;
+    int env;  // the innermost binding in scope, -1 for none
+  };
+  // A node under an environment; subtrees without references or
+  // placeholders depend on the depth only, and share entries by it.
+  struct Key {
+    const void* node;
+    int env;
+    bool operator==(const Key& o) const { return node == o.node && env == o.env; }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.node) * 0x9e3779b97f4a7c15ull ^ std::hash<int>()(k.env);
+    }
+  };
+  struct Result {
+    const void* node;
+    int since;  // the depth at which a term first became a constant (D+1: it was one), 0: never
+  };
+
+  int depth(int env) const { return env < 0 ? 0 : s_.passes_[env].depth; }
+  std::uint64_t vars(const Item& it) const {
+    return it.is_prop ? static_cast<const PropNode*>(it.node)->vars
+                      : static_cast<const ArithNode*>(it.node)->vars;
+  }
+  Key key(const Item& it) const {
+    if ((vars(it) & s_.special_vars_) == 0) return Key{it.node, -2 - depth(it.env)};
+    return Key{it.node, it.env};
+  }
+  const Scope::Special* special(const Item& it) const {
+    auto i = s_.specials_.find(it.node);
+    return i == s_.specials_.end() ? nullptr : &i->second;
+  }
+
+  // The item a placeholder or reference stands for; none when a reference's
+  // binding lies at or below the floor.
+  bool target(const Item& it, const Scope::Special& sp, Item& out) const {
+    if (sp.is_let) {
+      const Scope::Let& l = s_.lets_[sp.index];
+      out = l.is_formula ? Item{true, l.formula.node(), l.env} : Item{false, l.term.node(), l.env};
+      return true;
+    }
+    const Scope::Pass& p = s_.passes_[sp.index];
+    if (p.depth <= floor_) return false;
+    out = it.is_prop ? Item{true, p.formula.node(), p.parent} : Item{false, p.term.node(), p.parent};
+    return true;
+  }
+
+  void walk(Item root) {
+    std::vector<std::pair<Item, bool>> stack;  // item, children scheduled
+    stack.push_back({root, false});
+    while (!stack.empty()) {
+      auto [it, expanded] = stack.back();
+      stack.pop_back();
+      const Key k = key(it);
+      if (memo_.count(k)) continue;
+      if (!expanded) {
+        if (const Scope::Special* sp = special(it)) {
+          Item t{};
+          if (!target(it, *sp, t)) {
+            const std::string& name = s_.passes_[sp->index].name;
+            memo_.emplace(k, Result{it.is_prop ? static_cast<const void*>(SmtBoolVar(name).node())
+                                               : static_cast<const void*>(SmtVar(name).node()),
+                                    0});
+            continue;
+          }
+          stack.push_back({it, true});
+          stack.push_back({t, false});
+          continue;
+        }
+        stack.push_back({it, true});
+        schedule_children(it, stack);
+        continue;
+      }
+      if (const Scope::Special* sp = special(it)) {
+        Item t{};
+        target(it, *sp, t);
+        const Result r = memo_.at(key(t));
+        memo_.emplace(k, r);
+        continue;
+      }
+      memo_.emplace(k, combine(it));
+    }
+  }
+
+  template <class Node>
+  void schedule(const Node* n, int env, std::vector<std::pair<Item, bool>>& stack) {
+    for (auto i = n->terms.rbegin(); i != n->terms.rend(); ++i)
+      stack.push_back({Item{false, i->node(), env}, false});
+    for (auto i = n->props.rbegin(); i != n->props.rend(); ++i)
+      stack.push_back({Item{true, i->node(), env}, false});
+  }
+  void schedule_children(const Item& it, std::vector<std::pair<Item, bool>>& stack) {
+    if (it.is_prop)
+      schedule(static_cast<const PropNode*>(it.node), it.env, stack);
+    else
+      schedule(static_cast<const ArithNode*>(it.node), it.env, stack);
+  }
+
+  template <class Node>
+  void children(const Node* n, int env, std::vector<SmtProp>& ps, std::vector<SmtArith>& as,
+                std::vector<int>& since) const {
+    for (const SmtProp& p : n->props) {
+      const Result& r = memo_.at(key(Item{true, p.node(), env}));
+      ps.push_back(SmtProp(static_cast<const PropNode*>(r.node)));
+    }
+    for (const SmtArith& a : n->terms) {
+      const Result& r = memo_.at(key(Item{false, a.node(), env}));
+      as.push_back(SmtArith(static_cast<const ArithNode*>(r.node)));
+      since.push_back(r.since);
+    }
+  }
+
+  // The node after the substitutions of depth D down to floor + 1, from
+  // its operands' results.
+  Result combine(const Item& it) const {
+    const int d = depth(it.env);
+    const int passes = d - floor_;
+    std::vector<SmtProp> ps;
+    std::vector<SmtArith> as;
+    std::vector<int> since;
+    if (it.is_prop) {
+      SmtProp p(static_cast<const PropNode*>(it.node));
+      children(p.node(), it.env, ps, as, since);
+      if (passes == 0) return prop(rebuild(p, std::move(ps), std::move(as)));
+      switch (p.kind()) {
+        case PropKind::SmtFalse:
+        case PropKind::SmtTrue:
+        case PropKind::SmtBoolVar: return prop(p);
+        case PropKind::SmtEq: return prop(eq(as[0], as[1]));
+        case PropKind::SmtGe: return prop(ge(as[0], as[1]));
+        case PropKind::SmtGt: return prop(gt(as[0], as[1]));
+        default: return prop(rebuild(p, std::move(ps), std::move(as)));
+      }
+    }
+    SmtArith a(static_cast<const ArithNode*>(it.node));
+    children(a.node(), it.env, ps, as, since);
+    switch (a.kind()) {
+      case ArithKind::SmtConst: return Result{a.node(), d + 1};
+      case ArithKind::SmtVar: return term(a, 0);
+      default: break;
+    }
+    if (passes == 0) return term(rebuild(a, std::move(ps), std::move(as)), 0);
+    switch (a.kind()) {
+      case ArithKind::SmtAdd: return sum(as[0], since[0], as[1], since[1], d, passes);
+      case ArithKind::SmtMul: return product(as[0], since[0], as[1], since[1], d);
+      default: return term(rebuild(a, std::move(ps), std::move(as)), 0);
+    }
+  }
+
+  static Result prop(SmtProp p) { return Result{p.node(), 0}; }
+  static Result term(SmtArith a, int since) { return Result{a.node(), since}; }
+
+  // (+ a b) after `passes` rebuilds from depth d: it swaps each time until an
+  // operand is 0, and from then on is the other operand.
+  static Result sum(SmtArith a, int ta, SmtArith b, int tb, int d, int passes) {
+    const bool za = is_const(a, 0);
+    const bool zb = is_const(b, 0);
+    if (!za && !zb) return term(passes % 2 == 1 ? SmtAdd({b, a}) : SmtAdd({a, b}), 0);
+    if (za && zb) return term(a, std::min({ta, tb, d}));
+    const int at = std::min(za ? ta : tb, d);
+    const SmtArith other = za ? b : a;
+    const int tother = za ? tb : ta;
+    return term(other, tother == 0 ? 0 : std::min(at, tother));
+  }
+
+  // (* a b) from depth d: it swaps each time until, at the first rebuild
+  // where an operand is 0 or 1, `mul` decides by the operands' sides then.
+  Result product(SmtArith a, int ta, SmtArith b, int tb, int d) const {
+    const bool ea = is_const(a, 0) || is_const(a, 1);
+    const bool eb = is_const(b, 0) || is_const(b, 1);
+    if (!ea && !eb) return term((d - floor_) % 2 == 1 ? SmtMul({b, a}) : SmtMul({a, b}), 0);
+    const int at = std::min(std::max(ea ? ta : 0, eb ? tb : 0), d);
+    const bool a_left = (d - at) % 2 == 0;
+    const SmtArith f = a_left ? a : b, s = a_left ? b : a;
+    const int tf = a_left ? ta : tb, ts = a_left ? tb : ta;
+    const bool f_decides = (a_left ? ea : eb) && tf >= at;
+    if (f_decides) {
+      if (is_const(f, 0)) return term(f, at);
+      return term(s, ts == 0 ? 0 : std::min(at, ts));  // 1 on the left: the other operand
+    }
+    if (is_const(s, 0)) {
+      if (at > floor_ + 1) return term(s, at - 1);  // (* 0 f), then 0 one rebuild later
+      return term(SmtMul({s, f}), 0);
+    }
+    return term(f, tf == 0 ? 0 : std::min(at, tf));  // 1 on the right: the other operand
+  }
+
+  const Scope& s_;
+  int floor_;
+  std::unordered_map<Key, Result, KeyHash> memo_;
+};
+
+SmtArith Scope::var(const std::string& name) {
+  auto i = term_scope_.find(name);
+  if (i == term_scope_.end() || i->second.empty()) return SmtVar(name);
+  const int p = i->second.back();
+  SmtArith ref = SmtVar("(ref " + std::to_string(p) + ")");
+  specials_[ref.node()] = Special{false, p};
+  special_vars_ |= ref.node()->vars;
+  return ref;
+}
+
+SmtProp Scope::bool_var(const std::string& name) {
+  auto i = formula_scope_.find(name);
+  if (i == formula_scope_.end() || i->second.empty()) return SmtBoolVar(name);
+  const int p = i->second.back();
+  SmtProp ref = SmtBoolVar("(ref " + std::to_string(p) + ")");
+  specials_[ref.node()] = Special{false, p};
+  special_vars_ |= ref.node()->vars;
+  return ref;
+}
+
+void Scope::push(Pass p) {
+  p.parent = top_;
+  p.depth = top_ < 0 ? 1 : passes_[top_].depth + 1;
+  top_ = static_cast<int>(passes_.size());
+  if (p.binds_term) term_scope_[p.name].push_back(top_);
+  if (p.binds_formula) formula_scope_[p.name].push_back(top_);
+  passes_.push_back(std::move(p));
+}
+
+// The identifier a term value stands for before the bindings around it
+// apply: "" unless it reads as a plain variable.
+std::string Scope::term_name_of(SmtArith value) {
+  auto i = specials_.find(value.node());
+  if (i == specials_.end()) return value.kind() == ArithKind::SmtVar ? value.name() : "";
+  if (!i->second.is_let) return passes_[i->second.index].name;
+  SmtArith image = Evaluate(*this, top_ < 0 ? 0 : passes_[top_].depth).run(value, top_);
+  return image.kind() == ArithKind::SmtVar ? image.name() : "";
+}
+
+void Scope::bind_term(const std::string& name, SmtArith value) {
+  const std::string ident = term_name_of(value);
+  if (ident.empty()) return bind_term_only(name, value);
+  SmtProp formula = bool_var(ident);
+  push(Pass{0, 0, name, true, true, value, formula});
+}
+
+void Scope::bind_term_only(const std::string& name, SmtArith value) {
+  push(Pass{0, 0, name, true, false, value, SmtProp()});
+}
+
+void Scope::bind_formula(const std::string& name, SmtProp value) {
+  push(Pass{0, 0, name, false, true, SmtArith(), value});
+}
+
+int Scope::let_record(int mark, Let l) {
+  l.env = top_;
+  while (top_ != mark) {
+    const Pass& p = passes_[top_];
+    if (p.binds_term) term_scope_[p.name].pop_back();
+    if (p.binds_formula) formula_scope_[p.name].pop_back();
+    top_ = p.parent;
+  }
+  lets_.push_back(std::move(l));
+  return static_cast<int>(lets_.size()) - 1;
+}
+
+void Scope::reset() {
+  passes_.clear();
+  lets_.clear();
+  specials_.clear();
+  special_vars_ = 0;
+}
+
+// A let's value: a placeholder while another let is open, else the body
+// under all the bindings, after which the scope starts afresh.
+template <class T>
+T Scope::close_as(int mark, T body, Let let, T (*leaf)(const std::string&)) {
+  if (top_ == mark) return body;  // no bindings
+  const int l = let_record(mark, std::move(let));
+  if (top_ >= 0) {
+    T placeholder = leaf("(let " + std::to_string(l) + ")");
+    specials_[placeholder.node()] = Special{true, l};
+    special_vars_ |= placeholder.node()->vars;
+    return placeholder;
+  }
+  T r = Evaluate(*this, 0).run(body, lets_[l].env);
+  reset();
+  return r;
+}
+
+SmtProp Scope::close(int mark, SmtProp body) {
+  return close_as(mark, body, Let{0, true, SmtArith(), body}, &SmtBoolVar);
+}
+
+SmtArith Scope::close(int mark, SmtArith body) {
+  return close_as(mark, body, Let{0, false, body, SmtProp()}, &SmtVar);
+}
+
+}  // namespace LetScope

@@ -1,0 +1,101 @@
+// The let bindings of both readers, applied in one pass.
+//
+// A let is defined as substitution: its bindings are applied to the body one
+// after another (the last binding of a list first), each application
+// rebuilding every node of the tree it walks through the simplifying
+// constructors, and an enclosing let applies its own bindings to the result
+// again. Done literally, a chain of n lets each naming the one before walks
+// and keeps n intermediate bodies: quadratic time and memory.
+//
+// Here the reader resolves every variable it reads against the bindings in
+// scope at that point (the innermost binding of the name and kind, which is
+// the first substitution that would reach it), and reads a let whose scope is
+// still inside another one as a placeholder. When the outermost let of a
+// phrase ends, one walk computes the result of all its substitutions at once:
+// a node under k substitutions becomes what k rebuilds make of it, which
+// depends only on k's parity, on its operands' final values and, for sums and
+// products, on the substitution at which an operand first became the
+// constant 0 or 1 (see `Evaluate` in let_scope.cpp). The result is the same
+// tree as substituting binding after binding; no intermediate body is built.
+//
+// Placeholders and references are variables whose names start with '(',
+// which neither reader's identifiers can; none of them survives the end of
+// the outermost let.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "src/smtFormula.hpp"
+
+namespace LetScope {
+
+using SmtFormula::SmtArith;
+using SmtFormula::SmtProp;
+
+class Scope {
+ public:
+  // The leaf of a variable read here: the variable itself when no binding of
+  // its name and kind is in scope, else a reference to that binding.
+  SmtArith var(const std::string& name);
+  SmtProp bool_var(const std::string& name);
+
+  // The scope to return to when the let being read ends.
+  int mark() const { return top_; }
+
+  // Brings one binding into scope. A term value that is a plain identifier
+  // binds the name as a term and as a formula (to the Boolean variable of
+  // the same name), as its substitution renames both kinds of occurrence;
+  // `bind_term_only` binds the arithmetic variable alone.
+  void bind_term(const std::string& name, SmtArith value);
+  void bind_term_only(const std::string& name, SmtArith value);
+  void bind_formula(const std::string& name, SmtProp value);
+
+  // Ends the let whose bindings were opened after `mark`: its value is the
+  // body under all of them, a placeholder while another let is still open.
+  SmtProp close(int mark, SmtProp body);
+  SmtArith close(int mark, SmtArith body);
+
+ private:
+  friend class Evaluate;
+
+  struct Pass {
+    int parent;
+    int depth;  // 1 for a binding of the outermost let
+    std::string name;
+    bool binds_term;
+    bool binds_formula;
+    SmtArith term;
+    SmtProp formula;
+  };
+  struct Let {
+    int env;  // the let's innermost binding
+    bool is_formula;
+    SmtArith term;
+    SmtProp formula;
+  };
+  // What a placeholder or reference leaf stands for.
+  struct Special {
+    bool is_let;
+    int index;  // into lets_ or passes_
+  };
+
+  void push(Pass p);
+  int let_record(int mark, Let l);
+  template <class T>
+  T close_as(int mark, T body, Let let, T (*leaf)(const std::string&));
+  std::string term_name_of(SmtArith value);
+  void reset();
+
+  std::vector<Pass> passes_;
+  std::vector<Let> lets_;
+  int top_ = -1;
+  std::unordered_map<std::string, std::vector<int>> term_scope_;
+  std::unordered_map<std::string, std::vector<int>> formula_scope_;
+  std::unordered_map<const void*, Special> specials_;
+  std::uint64_t special_vars_ = 0;
+};
+
+}  // namespace LetScope
