@@ -12,7 +12,7 @@ problem, at most N processes at a time (default 2, so that the timings stay
 fair). The peers read no "iff" or "implies": they get the file on standard
 input with "(iff " replaced by "(= " and "(implies " by "(=> ".
 
-Every korvel "sat" is checked by the independent evaluator smt_eval.py. An
+Every korvel "sat" is checked by the independent evaluator tools/smt_eval.py. An
 answer is wrong when its model fails that check or when it contradicts (sat
 against unsat) a peer's answer in this run or the file's declared status; a
 peer's answer is wrong when it contradicts the declared status or the other
@@ -39,7 +39,7 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import smt_eval  # noqa: E402
 
 DEFINITE = ("sat", "unsat")

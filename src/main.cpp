@@ -38,6 +38,10 @@ std::string& program() {
   return p;
 }
 
+// The option table, in the order it is stored and shown. Keys and help texts
+// are kept verbatim, the "tmp:" prefixes and the defaults they state
+// included: callers and the help output depend on them byte for byte, so
+// a wording fix here is a change of the program's interface.
 Arg::Table raw_table() {
   Options& o = options();
   return {
@@ -159,8 +163,9 @@ Verdict run(Options& o) {
 std::string answertostring(bool yesno, AnswerCode code) {
   static const char* const plain[] = {"sat", "unsat", "unknown", "unusual termination"};
   static const char* const upper[] = {"YES", "NO", "MAYBE", "UNUSUAL TERMINATION"};
-  if (code < 0 || code > 3) throw platform::Match_failure("src/main", __LINE__);
-  return yesno ? upper[code] : plain[code];
+  const int i = static_cast<int>(code);
+  if (i < 0 || i > 3) throw platform::Match_failure("src/main", __LINE__);
+  return yesno ? upper[i] : plain[i];
 }
 
 void print_answer(bool answer, bool yesno, AnswerCode code) {
@@ -190,14 +195,14 @@ void main() {
     } else {
       v = run(o);
     }
-    AnswerCode code = 3;
+    AnswerCode code = AnswerCode::NoVerdict;
     std::optional<NamedModel> model;
     if (v) {
       switch (v->kind) {
-        case Verdict::Kind::Undecided: code = 2; break;
-        case Verdict::Kind::Refuted: code = 1; break;
+        case Verdict::Kind::Undecided: code = AnswerCode::Undecided; break;
+        case Verdict::Kind::Refuted: code = AnswerCode::Refuted; break;
         case Verdict::Kind::Satisfied:
-          code = 0;
+          code = AnswerCode::Satisfied;
           model = std::move(v->model);
           break;
       }

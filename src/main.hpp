@@ -46,8 +46,14 @@ struct Verdict {
   static Verdict satisfied(NamedModel m) { return {Kind::Satisfied, std::move(m)}; }
 };
 
-// 0 Satisfied, 1 Refuted, 2 Undecided, 3 no verdict came back.
-using AnswerCode = int;
+// The answer to print, by the outcome of `run`; the value indexes the
+// answer words of `answertostring`.
+enum class AnswerCode : int {
+  Satisfied = 0,  // a model was found
+  Refuted = 1,    // no model, and the assumptions contain the constant false
+  Undecided = 2,  // no model
+  NoVerdict = 3,  // the timed child failed, stopped or ran out of time
+};
 
 // A reader: the character source (an open channel) to the problem.
 using Reader = std::function<SmtProblem(std::FILE*)>;

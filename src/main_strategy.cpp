@@ -57,7 +57,7 @@ void heuristic(const SmtProblem& p) {
     o.ob = h_ob(m, v, c);
     Debug::debug(platform::asprintf("heuristic: ob = %d", o.ob));
   }
-  o.real = (o.real || (m < 10 && v < 10)) && nra(p);
+  o.real = (o.real || h_real(m, v)) && nra(p);
   Debug::debug(platform::asprintf("heuristic: real = %b", o.real));
   if (!nra(p)) {
     o.rat = 1;

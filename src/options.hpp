@@ -11,26 +11,59 @@
 
 namespace Main {
 
+// Beside each field: who writes it and who reads it. "table" is the option
+// table of main.cpp, which `configure` hands to the command-line parser; the
+// heuristic, `two_step`, `comp` and `solve` are in main_strategy.cpp; `run`
+// and `main` in main.cpp. Only the command line and the heuristic write.
 struct Options {
-  bool answer = true;   // "-a" clears it
-  bool bv = false;      // "-bv"
-  bool flag = false;    // no option; read by the two-step strategy
-  bool comp = false;    // "-comp"
-  std::string file;     // the anonymous argument, the last one given
-  int db = 1;           // "-db"
-  int ib = -1;          // "-ib"; -1 means: heuristic
-  int ob = -1;          // "-ob"; -1 means: heuristic
-  bool model = false;   // "-m"
-  bool neg = true;      // "-neg" clears it
-  int rat = 2;          // "-rat"; the heuristic forces 1 outside QF_NRA
-  bool real = false;    // "-real"; the heuristic recomputes it
-  bool solve = true;    // "-s" clears it
-  int simp = 0;         // "-simp"
-  bool smt = false;     // "-smt"
-  bool stdin_ = false;  // "-"
-  double timeout = 0.0; // "-t", seconds; 0.0 means none
-  bool trelm = false;   // "-trelm"
-  bool yesno = false;   // "-yesno"
+  // W: "-a" clears it (table). R: `main`, whether `print_answer` prints.
+  bool answer = true;
+  // W: "-bv" (table). R: `two_step` (one attempt, negatives as `neg` says)
+  // and `comp` (the portfolio with the discarded first entry).
+  bool bv = false;
+  // W: nothing. No option and no code of the program sets it; only unit
+  // tests do. R: `two_step`, where a set flag skips the second attempt.
+  bool flag = false;
+  // W: "-comp" (table). R: `run`, racing `comp` instead of `two_step`.
+  bool comp = false;
+  // W: the anonymous-argument handler of `configure`; the last one given
+  // wins. R: `run` (the reader by extension, the file to open, the debug
+  // line).
+  std::string file;
+  // W: "-db" (table). R: `solve`, as the dbits width of every attempt.
+  int db = 1;
+  // W: "-ib" (table), then the heuristic when still below 0. -1 means:
+  // heuristic. R: `two_step` (the portfolios of `comp` use fixed widths).
+  int ib = -1;
+  // W: "-ob" (table), then the heuristic when still below 0. -1 means:
+  // heuristic. R: `two_step`.
+  int ob = -1;
+  // W: "-m" (table). R: `main`, whether `print_model` prints.
+  bool model = false;
+  // W: "-neg" clears it (table). R: `two_step` (the second attempt, and the
+  // one attempt of "-bv").
+  bool neg = true;
+  // W: "-rat" (table); the heuristic forces 1 outside QF_NRA. R: `solve`,
+  // the denominator of every attempt.
+  int rat = 2;
+  // W: "-real" (table); the heuristic recomputes it. R: `solve`, for every
+  // attempt.
+  bool real = false;
+  // W: "-s" clears it (table). R: `run`, which stops before solving.
+  bool solve = true;
+  // W: "-simp" (table). R: `run`, the number of simplification rounds.
+  int simp = 0;
+  // W: "-smt" (table). R: `run`, which prints the SMT-LIB 1.2 problem.
+  bool smt = false;
+  // W: "-" (table). R: `run`, which then reads standard input.
+  bool stdin_ = false;
+  // W: "-t" (table), in seconds; 0.0 means none. R: `main`, which runs
+  // `run` in a timed child when it is above 0.
+  double timeout = 0.0;
+  // W: "-trelm" (table). R: `run`, which prints the reduced problem.
+  bool trelm = false;
+  // W: "-yesno" (table). R: `main`, the words of `print_answer`.
+  bool yesno = false;
 };
 
 // The one settings record of the process.

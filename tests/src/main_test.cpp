@@ -102,8 +102,8 @@ TEST(Driver, AnswerWordsAndFileNames) {
   const char* plain[] = {"sat", "unsat", "unknown", "unusual termination"};
   const char* upper[] = {"YES", "NO", "MAYBE", "UNUSUAL TERMINATION"};
   for (int code = 0; code < 4; ++code) {
-    EXPECT_EQ(answertostring(false, code), plain[code]);
-    EXPECT_EQ(answertostring(true, code), upper[code]);
+    EXPECT_EQ(answertostring(false, static_cast<AnswerCode>(code)), plain[code]);
+    EXPECT_EQ(answertostring(true, static_cast<AnswerCode>(code)), upper[code]);
   }
   EXPECT_EQ(ffile("short.smt2"), "short.smt2");
   EXPECT_EQ(ffile("exactly15chars!"), "exactly15chars!");
