@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,30 +139,33 @@ class Table {
 
 using MinfVecRef = std::shared_ptr<const BinMinf::MinfVec>;
 
-// The Tseitin transformation's tables: the literal naming each subformula,
-// and the (subformula, polarity) pairs already encoded, kept as one bit per
+// The Tseitin transformation's tables: the atom naming each subformula, and
+// the (subformula, polarity) pairs already encoded, kept as one bit per
 // polarity code (0, 1, 2) of each subformula. Node ids are dense, so both
 // are flat arrays indexed by node id (a hash probe per visit was the main
-// cost of the clause assembly).
+// cost of the clause assembly). The atoms are kept as plain ids: no `Atom`
+// node is made for a Tseitin variable.
 struct TseitinTables {
-  // The literal bound to a subformula, by node id.
+  // The atom id bound to a subformula, by node id.
   class Literals {
    public:
-    const Formula::Prop* find(Formula::Prop f) const {
+    const std::int32_t* find(Formula::Prop f) const {
       const std::uint32_t i = f.node_id();
-      return i < lits_.size() && lits_[i].node() != nullptr ? &lits_[i] : nullptr;
+      return i < atoms_.size() && atoms_[i] != kNone ? &atoms_[i] : nullptr;
     }
-    void add(Formula::Prop f, Formula::Prop z) {
+    void add(Formula::Prop f, std::int32_t atom) {
       const std::uint32_t i = f.node_id();
-      if (i >= lits_.size())
-        lits_.resize(std::max<std::size_t>(i + 1, 2 * lits_.size()), Formula::Prop(nullptr));
-      lits_[i] = z;
+      if (i >= atoms_.size()) atoms_.resize(std::max<std::size_t>(i + 1, 2 * atoms_.size()), kNone);
+      atoms_[i] = atom;
     }
 
    private:
-    std::vector<Formula::Prop> lits_;  // Prop(nullptr): none
+    static constexpr std::int32_t kNone = INT32_MIN;
+    std::vector<std::int32_t> atoms_;
   };
+  // Written by MiniSat::cache_bool (miniSat_cnf.cpp) alone.
   Literals literals;
+  // Written by the Tseitin walk of miniSat_cnf.cpp alone (`visit`).
   std::vector<std::uint8_t> visited;  // polarity bits by node id
 
   bool was_visited(Formula::Prop f, int polarity) const {

@@ -228,7 +228,7 @@ TEST(TransformCnf, DeepInputsNeedNoDeepStack) {
   EncodingState s = state_at(200000);
   Cnf cnf = MiniSat::transform_cnf(s, conj_list(clauses));
   EXPECT_EQ(cnf.size(), clauses.size());
-  EXPECT_EQ(show({{cnf.clause(0).begin(), cnf.clause(0).end()}}), show({{A(199998), N(A(199999))}}));
+  EXPECT_EQ(show({cnf.to_lists()[0]}), show({{A(199998), N(A(199999))}}));
 
   Prop chain = A(0);
   for (int i = 1; i < 100000; ++i) chain = i % 2 ? Or(A(i), chain) : And(chain, A(i));
