@@ -221,6 +221,28 @@ TEST(TransformCnf, PolaritySimpTables) {
   EXPECT_EQ(MiniSat::alt(MiniSat::Polarity::Both), MiniSat::Polarity::Both);
 }
 
+TEST(TransformCnf, SharedDisjunctionIsWalkedOncePerClause) {
+  // a_{i+1} = a_i | a_i over 30 levels has 2^30 paths; its clause holds the
+  // literals of a_0 once (a test that finishes at once).
+  Prop a = Or(A(1), N(A(2)));
+  for (int i = 0; i < 30; ++i) a = Or(a, a);
+  EncodingState s = state_at(10);
+  Cnf cnf = MiniSat::transform_cnf(s, And(a, A(3)));
+  EXPECT_EQ(show(cnf.to_lists()), show({{A(3)}, {A(1), N(A(2))}}));
+  EXPECT_EQ(MiniSat::to_clause(a), (std::vector<Prop>{A(1), N(A(2))}));
+  EXPECT_TRUE(MiniSat::is_clause(a));
+  // Only a repeated Or node is skipped: a literal reached through two
+  // different disjunctions stays twice, and each clause is collected anew.
+  Prop b = Or(Or(A(1), A(2)), Or(A(1), A(3)));
+  EXPECT_EQ(MiniSat::to_clause(b), (std::vector<Prop>{A(1), A(2), A(1), A(3)}));
+  Cnf two = MiniSat::transform_cnf(s, And(Or(a, A(4)), Or(A(5), a)));
+  EXPECT_EQ(show(two.to_lists()), show({{A(5), A(1), N(A(2))}, {A(1), N(A(2)), A(4)}}));
+  // Under a Tseitin-encoded conjunct the shared Or gets one atom.
+  EncodingState t = state_at(10);
+  Cnf named = MiniSat::transform_cnf(t, And(A(6), Or(a, And(A(7), A(8)))));
+  EXPECT_LT(named.size(), 80u);
+}
+
 TEST(TransformCnf, DeepInputsNeedNoDeepStack) {
   // 100 000 conjuncts, and a chain of 100 000 alternating Or/And nodes.
   std::vector<Prop> clauses;
