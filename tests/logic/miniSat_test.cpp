@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,33 @@ TEST(SolveAux, NoModelAndEmptyClauses) {
       EXPECT_EQ(m.file(), "PLog.lit2int");
     }
     EXPECT_EQ(fake.deleted, 1);
+  }
+}
+
+TEST(SolveAux, ASolverAnExceptionCameOutOfIsLeftAlone) {
+  // Out of memory inside the library may leave the solver half changed:
+  // destroying it could fail in turn. Korvel's own failures still retire it.
+  struct Failing : Recorder {
+    int fail_at;  // 0: add, 1: search, 2: read-back
+    explicit Failing(int at) : fail_at(at) {}
+    void add(interface::Handle h, const int* lits, int n) override {
+      if (fail_at == 0) throw std::bad_alloc();
+      Recorder::add(h, lits, n);
+    }
+    bool is_sat(interface::Handle h) override {
+      if (fail_at == 1) throw std::bad_alloc();
+      return Recorder::is_sat(h);
+    }
+    bool val_of(interface::Handle h, int i) override {
+      if (fail_at == 2) throw std::bad_alloc();
+      return Recorder::val_of(h, i);
+    }
+  };
+  for (int at : {0, 1, 2}) {
+    Failing fake(at);
+    EXPECT_THROW(MiniSat::solve_aux(cnf_of({{A(1), A(2)}}), fake), std::bad_alloc) << at;
+    EXPECT_EQ(fake.created, 1) << at;
+    EXPECT_EQ(fake.deleted, 0) << at;
   }
 }
 
