@@ -183,17 +183,32 @@ struct TseitinTables {
 // variable: (coefficient, variable number) pairs.
 using PbTerms = std::vector<std::pair<int, int>>;
 
-// The tables shared by all copies of one run's state.
+// The tables shared by all copies of one run's state. Beside each field, the
+// one code that writes it (everything else only reads).
 struct Tables {
-  Table<int, MinfVecRef> var_table;               // variable id -> its vector
-  Table<Formula::Arith, MinfVecRef> arith_cache;  // translation memo of terms
-  Table<Formula::Prop, Formula::Prop> prop_cache; // translation memo of formulas
+  // variable id -> its vector; written by BinNumber::cache
+  // (logic/binNumber.cpp), which makes a vector on first use.
+  Table<int, MinfVecRef> var_table;
+  // translation memo of terms; written by the term translation `tac`
+  // (logic/miniSat_translate.cpp).
+  Table<Formula::Arith, MinfVecRef> arith_cache;
+  // translation memo of formulas; written by the formula translation `tpc`
+  // (logic/miniSat_translate.cpp).
+  Table<Formula::Prop, Formula::Prop> prop_cache;
+  // atoms and visited pairs of the Tseitin transformation; written by
+  // logic/miniSat_cnf.cpp (see TseitinTables).
   TseitinTables tseitin;
-  Table<Formula::Arith, Number::t> eval_a_cache;  // evaluation memo of terms
-  Table<Formula::Prop, bool> eval_p_cache;        // evaluation memo of formulas
-  std::vector<Formula::Prop> side_constraints;    // insertion order, duplicates kept
-  int pb_counter = 0;                             // pseudo-Boolean variable counter
-  Table<Formula::ArithVar, PbTerms> pb_table;     // variable -> its 0/1 variables
+  // evaluation memo of terms; written by `eval_a` (logic/miniSat_eval.cpp).
+  Table<Formula::Arith, Number::t> eval_a_cache;
+  // evaluation memo of formulas; written by `eval_p` (logic/miniSat_eval.cpp).
+  Table<Formula::Prop, bool> eval_p_cache;
+  // insertion order, duplicates kept; written by Monad::add_side_constraint
+  // (logic/monad.cpp).
+  std::vector<Formula::Prop> side_constraints;
+  // pseudo-Boolean variable counter and each variable's 0/1 variables;
+  // written together by the pseudo-Boolean encoding (logic/miniSatP.cpp).
+  int pb_counter = 0;
+  Table<Formula::ArithVar, PbTerms> pb_table;
 };
 
 struct EncodingState {
