@@ -12,20 +12,43 @@ namespace Assignment {
 using Formula::Arith;
 using Formula::Prop;
 
-void t::bind_p(Prop p, bool b) {
-  const std::uint32_t i = p.node_id();
-  if (i >= bools_.size()) {
-    std::size_t n = std::max<std::size_t>(bools_.size() * 2, 64);
+namespace {
+
+// Sets slot i of a binding vector, growing it; true when i was unbound.
+bool set(std::vector<std::int8_t>& v, std::uint32_t i, bool b) {
+  if (i >= v.size()) {
+    std::size_t n = std::max<std::size_t>(v.size() * 2, 64);
     while (n <= i) n *= 2;
-    bools_.resize(n, -1);
+    v.resize(n, -1);
   }
-  if (bools_[i] < 0) ++bool_count_;
-  bools_[i] = b ? 1 : 0;
+  const bool fresh = v[i] < 0;
+  v[i] = b ? 1 : 0;
+  return fresh;
+}
+
+}  // namespace
+
+void t::bind_p(Prop p, bool b) {
+  if (p.kind() == Formula::PropKind::Atom && p.atom_id() >= 0) {
+    bind_atom(p.atom_id(), b);
+    return;
+  }
+  if (set(bools_, p.node_id(), b)) ++bool_count_;
+}
+
+void t::bind_atom(int id, bool b) {
+  if (id < 0) {
+    bind_p(Formula::Atom(id), b);
+    return;
+  }
+  if (set(atoms_, static_cast<std::uint32_t>(id), b)) ++bool_count_;
 }
 
 std::vector<std::pair<Prop, bool>> t::bool_map() const {
   std::vector<std::pair<Prop, bool>> r;
   r.reserve(bool_count_);
+  for (std::uint32_t i = 0; i < atoms_.size(); ++i)
+    if (atoms_[i] >= 0) r.emplace_back(Formula::Atom(static_cast<int>(i)), atoms_[i] == 1);
   for (std::uint32_t i = 0; i < bools_.size(); ++i)
     if (bools_[i] >= 0) r.emplace_back(Formula::prop_of_id(i), bools_[i] == 1);
   std::sort(r.begin(), r.end(), [](const auto& x, const auto& y) { return P::compare(x.first, y.first) < 0; });

@@ -7,7 +7,8 @@
 // costs amortised O(1) for a formula and O(log n) for a variable, so reading
 // back one value per atom stays linear.
 //
-// The Boolean half is indexed by the formula's node id (a formula is an
+// The Boolean half binds atoms by their id (no node is needed to read a SAT
+// model back) and every other formula by its node id (a formula is an
 // interned node, logic/formula.hpp); its bindings are listed in the
 // structural order `P::compare` when asked for. The arithmetic half is
 // ordered by ascending identifier.
@@ -39,15 +40,22 @@ class t {
   // In-place forms of add_a / add_p / find_p (no checks of the term kind).
   void bind_a(int id, const Number::t& n) { arith_[id] = n; }
   void bind_p(Formula::Prop p, bool b);
+  // bind_p of `Atom id`, without making the node.
+  void bind_atom(int id, bool b);
   // 0 false, 1 true, -1 unbound.
   int lookup_p(Formula::Prop p) const {
+    if (p.kind() == Formula::PropKind::Atom && p.atom_id() >= 0) {
+      const auto i = static_cast<std::uint32_t>(p.atom_id());
+      return i < atoms_.size() ? atoms_[i] : -1;
+    }
     const std::uint32_t i = p.node_id();
     return i < bools_.size() ? bools_[i] : -1;
   }
 
  private:
   std::map<int, Number::t> arith_;
-  std::vector<std::int8_t> bools_;  // by node id: -1 unbound, 0 false, 1 true
+  std::vector<std::int8_t> atoms_;  // by atom id (>= 0): -1 unbound, 0 false, 1 true
+  std::vector<std::int8_t> bools_;  // other formulas, by node id
   std::size_t bool_count_ = 0;
 };
 

@@ -4,7 +4,8 @@
 // (their addresses never move, so handles are plain pointers), and two
 // open-addressing tables map a node's key to the node. A builder computes
 // the key's hash, probes, and either returns the existing node or appends a
-// new one. Nothing is ever freed; the pool lives until the process ends.
+// new one. Nodes are freed only whole, from the newest back to a size the
+// pool had before (`NodeScope`); the pool lives until the process ends.
 #include "logic/formula.hpp"
 
 #include <compare>
@@ -73,6 +74,11 @@ class Arena {
   }
   const Node* at(std::uint32_t i) const { return &chunks_[i >> kShift][i & (kChunk - 1)]; }
   std::uint32_t size() const { return size_; }
+  // Drops the nodes from n on, freeing the chunks no longer used.
+  void truncate(std::uint32_t n) {
+    size_ = n;
+    chunks_.resize((n + kChunk - 1) >> kShift);
+  }
 
  private:
   std::vector<std::unique_ptr<Node[]>> chunks_;
@@ -98,6 +104,24 @@ class Index {
   }
   std::uint32_t at(std::size_t slot) const { return slots_[slot].index; }
   bool empty_at(std::size_t slot) const { return slots_[slot].index == kEmpty; }
+
+  // Removes every node index from limit on; the table shrinks to fit.
+  void keep_below(std::uint32_t limit) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& s : old) count_ += s.index != kEmpty && s.index < limit;
+    std::size_t n = 1024;
+    while (4 * count_ > 3 * n / 2) n *= 2;
+    slots_.assign(n, Slot{0, kEmpty});
+    mask_ = n - 1;
+    for (const Slot& s : old) {
+      if (s.index == kEmpty || s.index >= limit) continue;
+      std::size_t i = s.hash & mask_;
+      while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+  }
 
   // Fills an empty slot found by probe; grows (rehashing) when half full.
   void fill(std::size_t slot, std::uint32_t h, std::uint32_t index) {
@@ -205,6 +229,34 @@ const Constants& constants() {
   static const Constants c;
   return c;
 }
+
+}  // namespace
+
+NodeScope::NodeScope() {
+  // The shared constants are made before the mark, so that they outlive it.
+  constants();
+  Pool& p = pool();
+  props_ = p.props.size();
+  ariths_ = p.ariths.size();
+  vars_ = p.vars.size();
+  numbers_ = p.numbers.size();
+}
+
+NodeScope::~NodeScope() {
+  Pool& p = pool();
+  if (p.props.size() > props_) {
+    p.prop_index.keep_below(props_);
+    p.props.truncate(props_);
+  }
+  if (p.ariths.size() > ariths_) {
+    p.arith_index.keep_below(ariths_);
+    p.ariths.truncate(ariths_);
+  }
+  p.vars.resize(vars_);
+  p.numbers.resize(numbers_);
+}
+
+namespace {
 
 Prop binary_p(PropKind k, Prop a, Prop b) { return pool().make_prop(k, 0, a.node(), b.node()); }
 Prop compare_node(PropKind k, Arith a, Arith b) { return pool().make_prop(k, 0, a.node(), b.node()); }

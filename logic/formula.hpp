@@ -7,9 +7,10 @@
 // `node_id()` (Props and Ariths count separately, from 0), so memo tables
 // keyed "on whole trees" are vectors or flat hash tables indexed by node id.
 //
-// Nodes live in one arena for the whole process (one process solves one
-// problem) and are never freed one by one: there are no recursive
-// destructors, and a chain of millions of nodes costs nothing to drop.
+// Nodes live in one arena for the whole process and are never freed one by
+// one: there are no recursive destructors, and a chain of millions of nodes
+// costs nothing to drop. A `NodeScope` releases the nodes of one solving
+// attempt whole, at its end.
 // Builders never recurse; the comparison `P::compare` and the printers walk
 // deep trees with explicit stacks.
 //
@@ -214,6 +215,22 @@ std::uint32_t prop_count();
 std::uint32_t arith_count();
 Prop prop_of_id(std::uint32_t id);
 Arith arith_of_id(std::uint32_t id);
+
+// The nodes made during a scope (one solving attempt) are released when it
+// ends: the pool goes back to its size at the start, and their ids are given
+// out again. No handle to such a node may be used after the scope; nodes
+// that existed before it stay. Scopes nest.
+class NodeScope {
+ public:
+  NodeScope();
+  ~NodeScope();
+  NodeScope(const NodeScope&) = delete;
+  NodeScope& operator=(const NodeScope&) = delete;
+
+ private:
+  std::uint32_t props_, ariths_;
+  std::size_t vars_, numbers_;
+};
 
 // ---------------------------------------------------------------------------
 // Raw builders: exactly the node asked for, no folding.

@@ -66,8 +66,29 @@ bool val_of(Handle s, int i) {
 
 void delete_solver(Handle s) { delete solver_of(s); }
 
+namespace {
+// The parked solver; reachable until the process ends, so not a leak.
+Handle parked = nullptr;
+
+class Library : public Adapter {
+ public:
+  void retire(Handle s) override { park(s); }
+};
+}  // namespace
+
+void park(Handle s) {
+  release_parked();
+  parked = s;
+}
+
+void release_parked() {
+  Handle s = parked;
+  parked = nullptr;
+  delete_solver(s);
+}
+
 Adapter& library() {
-  static Adapter adapter;
+  static Library adapter;
   return adapter;
 }
 

@@ -1,7 +1,7 @@
-// The SAT adapter: the six functions through which the SAT back end talks to
-// a SAT library, over an opaque solver handle.
+// The SAT adapter: the functions through which the SAT back end talks to a
+// SAT library, over an opaque solver handle.
 //
-// The library behind it is CaDiCaL. It is kept to these six functions so that
+// The library behind it is CaDiCaL. It is kept to these functions so that
 // another library could stand behind the same boundary; `Adapter` bundles
 // them as virtual members so that a test can put a recording fake in place of
 // the library (`MiniSat::solve_aux` takes the adapter to use).
@@ -31,6 +31,15 @@ bool val_of(Handle s, int i);
 // Destroys the solver; a null handle is ignored.
 void delete_solver(Handle s);
 
+// Parks a solver that is no longer needed: it is destroyed by the next
+// `release_parked` (the start of the next solving attempt) or never, when
+// the process ends first. Destroying a large solver takes time, and at the
+// end of the process it buys nothing. Parking a second solver destroys the
+// first.
+void park(Handle s);
+// Destroys the parked solver, if any.
+void release_parked();
+
 // The boundary as an object, so that a different library (or a test's fake)
 // can stand behind it.
 class Adapter {
@@ -41,9 +50,12 @@ class Adapter {
   virtual bool is_sat(Handle s) { return interface::is_sat(s); }
   virtual bool val_of(Handle s, int i) { return interface::val_of(s, i); }
   virtual void delete_solver(Handle s) { interface::delete_solver(s); }
+  // Called once the back end is done with a solver: destroys it at once
+  // (the library's adapter parks it instead, see `park`).
+  virtual void retire(Handle s) { delete_solver(s); }
 };
 
-// The adapter over the SAT library.
+// The adapter over the SAT library: as `Adapter`, but `retire` parks.
 Adapter& library();
 
 }  // namespace interface

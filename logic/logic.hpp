@@ -14,6 +14,7 @@
 #pragma once
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "logic/assignment.hpp"
@@ -56,11 +57,24 @@ using Solver::Solution;
 // The width that stands for "unlimited".
 inline constexpr int unlimited = 1073741823;
 
+// Whether a run's value may hold formula nodes (which end with the run).
+template <class T>
+inline constexpr bool holds_nodes =
+    std::is_same_v<T, Prop> || std::is_same_v<T, Arith> || std::is_same_v<T, Solution> ||
+    std::is_same_v<T, std::optional<Solution>> || std::is_same_v<T, Assignment::t>;
+
 // Runs the computation m (any callable taking EncodingState&) on a fresh
 // state with the widths dbits and obits (a missing one is unlimited) and
-// returns its value; the state and all its tables end with the run.
+// returns its value. The state, all its tables and every formula node made
+// during the run end with it (one run is one solving attempt, and the next
+// starts with the memory of this one free); the solver of the previous run
+// is destroyed at the start. So the value must hold no node made in the run.
 template <class M>
 auto run(std::optional<int> dbits, std::optional<int> obits, M&& m) {
+  using Value = std::invoke_result_t<M, EncodingState&>;
+  static_assert(!holds_nodes<std::decay_t<Value>>, "a run's value outlives its nodes");
+  interface::release_parked();
+  Formula::NodeScope nodes;
   int d = dbits.value_or(unlimited);
   int o = obits.value_or(unlimited);
   EncodingState s = State::init(d, o);

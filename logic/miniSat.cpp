@@ -31,30 +31,21 @@ namespace {
 // is false in every model, or `kTrue` for one that is true in every model.
 constexpr int kTrue = INT32_MIN;
 
-int literal(LiteralIndex& idx, Prop l) {
-  bool negative = false;
-  // Not (Not l') is l': negations cancel in pairs.
-  while (true) {
-    switch (l.kind()) {
-      case PropKind::Atom: {
-        int k = idx.index(l.atom_id()) + 1;
-        return negative ? -k : k;
-      }
-      case PropKind::Top: return negative ? 0 : kTrue;
-      case PropKind::Bot: return negative ? kTrue : 0;
-      case PropKind::Not:
-        negative = !negative;
-        l = l.arg();
-        continue;
-      default: throw platform::Match_failure("PLog.lit2int", 0);
-    }
+int literal(LiteralIndex& idx, LitCode l) {
+  const bool negative = Lit::negative(l);
+  if (Lit::is_atom(l)) {
+    int k = idx.index(Lit::atom_id(l)) + 1;
+    return negative ? -k : k;
   }
+  if (l >> 2 == Lit::top >> 2) return negative ? 0 : kTrue;
+  if (l >> 2 == Lit::bot >> 2) return negative ? kTrue : 0;
+  throw platform::Match_failure("PLog.lit2int", 0);
 }
 
 // to_dimacs into a buffer used for every clause.
-void dimacs(LiteralIndex& idx, std::span<const Prop> c, std::vector<int>& ints) {
+void dimacs(LiteralIndex& idx, std::span<const LitCode> c, std::vector<int>& ints) {
   ints.clear();
-  for (Prop l : c) {
+  for (LitCode l : c) {
     int v = literal(idx, l);
     if (v == 0) continue;
     if (v == kTrue) {
@@ -66,6 +57,36 @@ void dimacs(LiteralIndex& idx, std::span<const Prop> c, std::vector<int>& ints) 
   // Each integer was put in front of those collected before it.
   std::reverse(ints.begin(), ints.end());
 }
+
+// The solver of one solve: handed back to the adapter on every way out,
+// except after an exception that came out of the library itself (out of
+// memory inside it): the object may then be half changed, and destroying it
+// could fail in turn, so it is left alone.
+class SolverGuard {
+ public:
+  SolverGuard(interface::Adapter& sat) : sat_(sat), h_(sat.get_solver()) {}
+  ~SolverGuard() {
+    if (!broken_) sat_.retire(h_);
+  }
+  SolverGuard(const SolverGuard&) = delete;
+  SolverGuard& operator=(const SolverGuard&) = delete;
+
+  // Runs f(adapter, handle), a call into the library.
+  template <class F>
+  auto call(F&& f) {
+    try {
+      return f(sat_, h_);
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+  }
+
+ private:
+  interface::Adapter& sat_;
+  interface::Handle h_;
+  bool broken_ = false;
+};
 
 }  // namespace
 
@@ -87,15 +108,18 @@ int LiteralIndex::index(int n) {
 }
 
 int lit2int(LiteralIndex& idx, Prop l) {
-  int v = literal(idx, l);
+  int v = literal(idx, Lit::of_prop(l));
   if (v == 0) throw Literal_superfluent();
   if (v == kTrue) throw Disjunct_superfluent();
   return v;
 }
 
 std::vector<int> to_dimacs(LiteralIndex& idx, std::span<const Prop> c) {
+  std::vector<LitCode> codes;
+  codes.reserve(c.size());
+  for (Prop l : c) codes.push_back(Lit::of_prop(l));
   std::vector<int> ints;
-  dimacs(idx, c, ints);
+  dimacs(idx, codes, ints);
   return ints;
 }
 
@@ -105,14 +129,9 @@ void send_clause(interface::Adapter& sat, interface::Handle h, const std::vector
   sat.add(h, ints.data(), static_cast<int>(ints.size()));
 }
 
-std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) {
+std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat) {
   LiteralIndex idx;
-  interface::Handle h = sat.get_solver();
-  struct Release {
-    interface::Adapter& sat;
-    interface::Handle h;
-    ~Release() { sat.delete_solver(h); }
-  } release{sat, h};
+  SolverGuard solver(sat);
   // The number of variables the solver has received: one past the largest
   // variable of a clause sent.
   int received = 0;
@@ -122,29 +141,39 @@ std::optional<Assignment::t> solve_aux(const Cnf& cnf, interface::Adapter& sat) 
     std::vector<int> ints;
     for (std::size_t i = 0; i < cnf.size(); ++i) {
       dimacs(idx, cnf.clause(i), ints);
-      send_clause(sat, h, ints);
+      if (ints.empty()) throw Unsatisfiable();
+      if (ints.size() == 1 && ints[0] == 0) {
+        // A clause dropped as true leaves its marker in the fingerprint.
+        fingerprint.literal(0);
+        continue;
+      }
+      solver.call([&](interface::Adapter& a, interface::Handle h) {
+        a.add(h, ints.data(), static_cast<int>(ints.size()));
+      });
       for (int l : ints) {
         received = std::max(received, std::abs(l));
         fingerprint.literal(l);
       }
-      if (!(ints.size() == 1 && ints[0] == 0)) fingerprint.end_clause();
+      fingerprint.end_clause();
     }
     fingerprint.finish(received);
   }
-  std::vector<int> atoms = idx.elements();
+  // The solver holds the clauses now.
+  cnf.release();
+  std::vector<int> atoms = idx.release_elements();
   bool found = false;
   {
     platform::stats::Scope timing(platform::stats::Stage::Search);
-    found = sat.is_sat(h);
+    found = solver.call([](interface::Adapter& a, interface::Handle h) { return a.is_sat(h); });
   }
   if (!found) return std::nullopt;
   platform::stats::Scope timing(platform::stats::Stage::Readback);
   Assignment::t a = Assignment::empty;
-  for (int n : atoms) {
-    int key = idx.index(n);
+  for (std::size_t key = 0; key < atoms.size(); ++key) {
     bool v = false;
-    if (key < received) v = sat.val_of(h, key);
-    a = Assignment::add_p(Formula::Atom(n), v, std::move(a));
+    if (static_cast<int>(key) < received)
+      v = solver.call([key](interface::Adapter& s, interface::Handle h) { return s.val_of(h, static_cast<int>(key)); });
+    a.bind_atom(atoms[key], v);
   }
   return a;
 }
@@ -159,7 +188,7 @@ std::optional<Assignment::t> solve(EncodingState& s, Prop p, interface::Adapter&
   Cnf cnf = transform_cnf(s, Formula::and_(q, sc));
   clausing.reset();
   try {
-    return solve_aux(cnf, sat);
+    return solve_aux(std::move(cnf), sat);
   } catch (const Unsatisfiable&) {
     return std::nullopt;
   }

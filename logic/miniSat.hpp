@@ -8,15 +8,16 @@
 //   into clauses by a polarity-aware Tseitin transformation;
 // - miniSat.cpp: the atoms of the clauses are numbered, the clauses go to a
 //   fresh SAT solver through the adapter `interface`, and a model is read
-//   back into an `Assignment`; `eval_p` and `eval_a` evaluate formulas and
-//   terms under it.
+//   back into an `Assignment`.
+// miniSat_eval.cpp holds `eval_p` and `eval_a`, which evaluate formulas and
+// terms under that assignment.
 //
 // Every traversal runs on an explicit stack: formulas here are DAGs of
 // hash-consed nodes that may be hundreds of thousands of nodes deep.
 // Memo tables are indexed by node id.
 //
-// Clause lists are flat: all literals of all clauses in one array, and the
-// end offset of each clause in a second one. The order of clauses is the
+// Clause lists are flat: all literal codes of all clauses in one array, and
+// the end offset of each clause in a second one. The order of clauses is the
 // order in which the clause assembly hands them out (the latest conjunct
 // first), which decides atom numbering and so the model the solver finds.
 #pragma once
@@ -50,23 +51,59 @@ KORVEL_NAMED_EXCEPTION(Literal_superfluent, "MiniSat.Literal_superfluent");
 KORVEL_NAMED_EXCEPTION(Disjunct_superfluent, "MiniSat.Disjunct_superfluent");
 
 // ---------------------------------------------------------------------------
+// Literal codes: the literals of the clause stage as integers.
+//
+// A clause literal is Top, Bot or an atom under up to two raw negations (the
+// Tseitin clauses negate literals that may already be negated, and such a
+// `Not (Not l)` stays a literal of its own until the hand-over resolves
+// it). Its code is (base << 2) | negations: base 0 is Top, 1 is Bot, 2 any
+// other formula (rejected at the hand-over), 3 + (id + 2^31) the atom id.
+// So a raw negation is code + 1, a Tseitin variable is a plain atom id, and
+// two clauses are equal exactly when their code sequences are equal.
+using LitCode = std::uint64_t;
+
+namespace Lit {
+inline constexpr LitCode top = 0;
+inline constexpr LitCode bot = 1 << 2;
+inline constexpr LitCode other = 2 << 2;
+inline constexpr LitCode atom(int id) {
+  return (static_cast<LitCode>(static_cast<std::int64_t>(id) + (std::int64_t{1} << 31)) + 3) << 2;
+}
+// The raw negation (one more Not).
+inline constexpr LitCode negate(LitCode c) { return c + 1; }
+inline constexpr bool is_atom(LitCode c) { return c >> 2 >= 3; }
+inline constexpr int atom_id(LitCode c) {
+  return static_cast<int>(static_cast<std::int64_t>((c >> 2) - 3) - (std::int64_t{1} << 31));
+}
+// Whether an odd number of negations stands over the base.
+inline constexpr bool negative(LitCode c) { return (c & 1) != 0; }
+// The code of a formula: Nots counted down to the first other node (more
+// than three keep their parity).
+LitCode of_prop(Prop p);
+// The formula of a code (the raw nodes; fails for `other`).
+Prop to_prop(LitCode c);
+}  // namespace Lit
+
+// ---------------------------------------------------------------------------
 // Clause lists.
 
-// A list of clauses over literal formulas (Top, Bot, Atom, and raw Not of
-// literals), read as the conjunction of their disjunctions.
+// A list of clauses over literal codes, read as the conjunction of their
+// disjunctions.
 class Cnf {
  public:
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
-  std::span<const Prop> clause(std::size_t i) const {
+  std::span<const LitCode> clause(std::size_t i) const {
     std::uint32_t b = i == 0 ? 0 : ends_[i - 1];
     return {lits_.data() + b, ends_[i] - b};
   }
-  void push(std::span<const Prop> c) {
+  void push(std::span<const LitCode> c) {
     lits_.insert(lits_.end(), c.begin(), c.end());
     ends_.push_back(static_cast<std::uint32_t>(lits_.size()));
   }
-  void push(std::initializer_list<Prop> c) { push(std::span<const Prop>(c.begin(), c.size())); }
+  void push(std::initializer_list<LitCode> c) { push(std::span<const LitCode>(c.begin(), c.size())); }
+  // A clause of literal formulas, each stored by its code.
+  void push(std::span<const Prop> c);
   // Reverses the order of the clauses (each keeps its literal order).
   void reverse();
   // Moves clause i to position k <= i, over the clauses before i that were
@@ -78,15 +115,16 @@ class Cnf {
     lits_.clear();
     ends_.clear();
   }
-  void pop_back() {
-    ends_.pop_back();
-    lits_.resize(ends_.empty() ? 0 : ends_.back());
+  // Frees the storage (the list becomes empty).
+  void release() {
+    std::vector<LitCode>().swap(lits_);
+    std::vector<std::uint32_t>().swap(ends_);
   }
-  // The clauses as nested lists (for tests and debugging).
+  // The clauses as nested lists of formulas (for tests and debugging).
   std::vector<std::vector<Prop>> to_lists() const;
 
  private:
-  std::vector<Prop> lits_;
+  std::vector<LitCode> lits_;
   std::vector<std::uint32_t> ends_;
 };
 
@@ -152,6 +190,12 @@ class LiteralIndex {
   int index(int n);
   // Every numbered atom id once, in the order of their keys.
   std::vector<int> elements() const { return elements_; }
+  // The same list, taken out of the index; the index is empty afterwards.
+  std::vector<int> release_elements() {
+    std::vector<int>().swap(keys_);
+    negative_.clear();
+    return std::move(elements_);
+  }
 
  private:
   // Non-negative ids (all atoms the encoding makes) are numbered through the
@@ -177,9 +221,10 @@ void send_clause(interface::Adapter& sat, interface::Handle h, const std::vector
 // Numbers the atoms of cnf, sends its clauses to a fresh solver behind the
 // adapter and reads the model of every numbered atom back; none when the
 // solver finds no model. Raises Unsatisfiable on an empty clause. The
-// solver is deleted on every way out.
-std::optional<Assignment::t> solve_aux(const Cnf& cnf,
-                                       interface::Adapter& sat = interface::library());
+// clause list is freed once the solver has it. The solver is retired
+// (`Adapter::retire`) on every way out but one: after an exception out of
+// the library, it is left alone (see miniSat.cpp).
+std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat = interface::library());
 
 // The model of p's encoding, or none.
 std::optional<Assignment::t> solve(EncodingState& s, Prop p,

@@ -9,6 +9,10 @@
 // list once at the end; that gives the same order without quadratic work.
 // Subformulas are walked on an explicit stack in the order a recursive walk
 // would take (a node, then its whole left operand, then its right operand).
+//
+// Literals are integer codes (`LitCode`): a raw negation is arithmetic on
+// the code and a Tseitin variable is a plain atom id, so the stage interns
+// no node at all.
 #include <algorithm>
 
 #include "logic/miniSat.hpp"
@@ -17,12 +21,44 @@ namespace MiniSat {
 
 using Formula::PropKind;
 
+LitCode Lit::of_prop(Prop p) {
+  LitCode negations = 0;
+  while (p.kind() == PropKind::Not) {
+    ++negations;
+    p = p.arg();
+  }
+  if (negations > 3) negations = 2 + (negations & 1);
+  switch (p.kind()) {
+    case PropKind::Top: return top + negations;
+    case PropKind::Bot: return bot + negations;
+    case PropKind::Atom: return atom(p.atom_id()) + negations;
+    default: return other + negations;
+  }
+}
+
+Prop Lit::to_prop(LitCode c) {
+  Prop p;
+  switch (c >> 2) {
+    case 0: p = Formula::Top; break;
+    case 1: p = Formula::Bot; break;
+    case 2: throw platform::Failure("Lit.to_prop");
+    default: p = Formula::Atom(atom_id(c)); break;
+  }
+  for (LitCode k = c & 3; k > 0; --k) p = Formula::Not(p);
+  return p;
+}
+
+void Cnf::push(std::span<const Prop> c) {
+  for (Prop l : c) lits_.push_back(Lit::of_prop(l));
+  ends_.push_back(static_cast<std::uint32_t>(lits_.size()));
+}
+
 std::vector<std::vector<Prop>> Cnf::to_lists() const {
   std::vector<std::vector<Prop>> out;
   out.reserve(size());
   for (std::size_t i = 0; i < size(); ++i) {
-    auto c = clause(i);
-    out.emplace_back(c.begin(), c.end());
+    std::vector<Prop>& c = out.emplace_back();
+    for (LitCode l : clause(i)) c.push_back(Lit::to_prop(l));
   }
   return out;
 }
@@ -69,102 +105,108 @@ namespace {
 
 // The clauses of z => (k x y) and (k x y) => z for a node of kind k over the
 // literals x (and y); ~x is the raw negation.
-template <class Neg>
-void simp_p_k(Cnf& out, Neg&& Not, Prop z, PropKind k, Prop x, Prop y) {
+void simp_p_k(Cnf& out, LitCode z, PropKind k, LitCode x, LitCode y) {
+  using Lit::negate;
   switch (k) {
-    case PropKind::Not: out.push({Not(x), Not(z)}); return;
+    case PropKind::Not: out.push({negate(x), negate(z)}); return;
     case PropKind::And:
-      out.push({x, Not(z)});
-      out.push({y, Not(z)});
+      out.push({x, negate(z)});
+      out.push({y, negate(z)});
       return;
-    case PropKind::Or: out.push({x, y, Not(z)}); return;
+    case PropKind::Or: out.push({x, y, negate(z)}); return;
     case PropKind::Iff:
-      out.push({Not(x), y, Not(z)});
-      out.push({x, Not(y), Not(z)});
+      out.push({negate(x), y, negate(z)});
+      out.push({x, negate(y), negate(z)});
       return;
     default: throw platform::Failure("unknown operand occured");
   }
 }
 
-template <class Neg>
-void simp_n_k(Cnf& out, Neg&& Not, Prop z, PropKind k, Prop x, Prop y) {
+void simp_n_k(Cnf& out, LitCode z, PropKind k, LitCode x, LitCode y) {
+  using Lit::negate;
   switch (k) {
     case PropKind::Not: out.push({x, z}); return;
-    case PropKind::And: out.push({Not(x), Not(y), z}); return;
+    case PropKind::And: out.push({negate(x), negate(y), z}); return;
     case PropKind::Or:
-      out.push({Not(x), z});
-      out.push({Not(y), z});
+      out.push({negate(x), z});
+      out.push({negate(y), z});
       return;
     case PropKind::Iff:
       out.push({x, y, z});
-      out.push({Not(x), Not(y), z});
+      out.push({negate(x), negate(y), z});
       return;
     default: throw platform::Failure("unknown operand occured");
   }
 }
 
-template <class Neg>
-void simp_k(Polarity pol, Cnf& out, Neg&& neg, Prop z, PropKind k, Prop x, Prop y) {
+void simp_k(Polarity pol, Cnf& out, LitCode z, PropKind k, LitCode x, LitCode y) {
   switch (pol) {
-    case Polarity::Pos: simp_p_k(out, neg, z, k, x, y); return;
-    case Polarity::Neg: simp_n_k(out, neg, z, k, x, y); return;
+    case Polarity::Pos: simp_p_k(out, z, k, x, y); return;
+    case Polarity::Neg: simp_n_k(out, z, k, x, y); return;
     case Polarity::Both:
-      simp_p_k(out, neg, z, k, x, y);
-      simp_n_k(out, neg, z, k, x, y);
+      simp_p_k(out, z, k, x, y);
+      simp_n_k(out, z, k, x, y);
       return;
   }
   throw platform::Failure("value not allowed");
 }
 
-// The operands of a node as simp sees them.
-void operands(Prop f, Prop& x, Prop& y) {
+// The operand codes of a node as simp sees them.
+void operands(Prop f, LitCode& x, LitCode& y) {
   if (f.kind() == PropKind::Not) {
-    x = f.arg();
-    y = f.arg();
-  } else {
-    x = f.left();
-    y = f.right();
+    x = Lit::of_prop(f.arg());
+    y = x;
+  } else if (f.kind() == PropKind::And || f.kind() == PropKind::Or || f.kind() == PropKind::Iff) {
+    x = Lit::of_prop(f.left());
+    y = Lit::of_prop(f.right());
   }
 }
 
-// Appends the literals of f to out when f is a literal or an Or over
-// literals; false (out then holds a prefix) otherwise.
-bool collect_clause(Prop f, std::vector<Prop>& out) {
-  std::vector<Prop> stack{f};
-  while (!stack.empty()) {
-    Prop g = stack.back();
-    stack.pop_back();
-    if (Formula::is_literal(g)) {
-      out.push_back(g);
-    } else if (g.kind() == PropKind::Or) {
-      stack.push_back(g.right());
-      stack.push_back(g.left());
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The raw negations of the literals met, by node id, so that each is
-// interned once per transformation.
-class Negations {
+// Collects the literals of a clause: f itself when f is a literal, the
+// literals of its operands, left first, when f is an Or. A disjunction that
+// is shared within the clause (a DAG such as a1 = a0 | a0, a2 = a1 | a1) is
+// walked once: the clause is the same set of literals, and its size stays
+// linear in the DAG instead of growing with the number of paths.
+class ClauseCollector {
  public:
-  Prop operator()(Prop x) {
-    std::uint32_t i = x.node_id();
-    if (i >= neg_.size()) neg_.resize(std::max<std::size_t>(i + 1, 2 * neg_.size()), nullptr);
-    if (neg_[i] == nullptr) neg_[i] = Formula::Not(x).node();
-    return Prop(neg_[i]);
+  // Appends the literals of f to out; false (out then holds a prefix) when
+  // a node below f is neither a literal nor an Or.
+  template <class Out>
+  bool collect(Prop f, Out&& out) {
+    if (++round_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      round_ = 1;
+    }
+    stack_.assign(1, f);
+    while (!stack_.empty()) {
+      Prop g = stack_.back();
+      stack_.pop_back();
+      if (Formula::is_literal(g)) {
+        out(g);
+      } else if (g.kind() == PropKind::Or) {
+        const std::uint32_t i = g.node_id();
+        if (i >= seen_.size()) seen_.resize(std::max<std::size_t>(i + 1, 2 * seen_.size()), 0);
+        if (seen_[i] == round_) continue;
+        seen_[i] = round_;
+        stack_.push_back(g.right());
+        stack_.push_back(g.left());
+      } else {
+        return false;
+      }
+    }
+    return true;
   }
 
  private:
-  std::vector<const Formula::PropNode*> neg_;
+  std::vector<Prop> stack_;
+  std::vector<std::uint32_t> seen_;  // by node id: the round an Or was met in
+  std::uint32_t round_ = 0;
 };
 
-std::uint64_t clause_hash(std::span<const Prop> c) {
+std::uint64_t clause_hash(std::span<const LitCode> c) {
   std::uint64_t h = 0x9e3779b97f4a7c15ull ^ c.size();
-  for (Prop l : c) {
-    h ^= l.node_id();
+  for (LitCode l : c) {
+    h ^= l;
     h *= 0xbf58476d1ce4e5b9ull;
     h ^= h >> 29;
   }
@@ -177,8 +219,7 @@ class ReverseCnf {
   void block(const Cnf& b) {
     for (std::size_t i = b.size(); i-- > 0;) rev_.push(b.clause(i));
   }
-  void clause(std::span<const Prop> c) { rev_.push(c); }
-  Negations& negations() { return neg_; }
+  void clause(std::span<const LitCode> c) { rev_.push(c); }
 
   // The list in its final order, duplicates removed (first occurrence kept):
   // reversed and compacted in place, with an open-addressing set of the
@@ -192,7 +233,7 @@ class ReverseCnf {
     std::vector<std::uint64_t> slots(cap, 0);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rev_.size(); ++i) {
-      std::span<const Prop> c = rev_.clause(i);
+      std::span<const LitCode> c = rev_.clause(i);
       std::uint64_t h = clause_hash(c);
       std::uint64_t tag = h & 0xffffffff00000000ull;
       std::size_t j = static_cast<std::size_t>(h) & (cap - 1);
@@ -200,7 +241,7 @@ class ReverseCnf {
       while (slots[j] != 0) {
         if ((slots[j] & 0xffffffff00000000ull) == tag) {
           std::uint32_t k = static_cast<std::uint32_t>(slots[j]) - 1;
-          std::span<const Prop> d = rev_.clause(k);
+          std::span<const LitCode> d = rev_.clause(k);
           if (std::equal(c.begin(), c.end(), d.begin(), d.end())) {
             seen = true;
             break;
@@ -218,14 +259,27 @@ class ReverseCnf {
 
  private:
   Cnf rev_;
-  Negations neg_;
 };
+
+// The atom code of a non-literal f, made on first request.
+LitCode cache_code(EncodingState& s, Prop f) {
+  if (const std::int32_t* z = s.tseitin().literals.find(f)) return Lit::atom(*z);
+  const int z = s.next_id;
+  s.tseitin().literals.add(f, z);
+  s = State::incr_id(s);
+  return Lit::atom(z);
+}
+
+// The code of f's literal: f itself for a literal, else its atom.
+LitCode tseitin_code(EncodingState& s, Prop f) {
+  if (Formula::is_literal(f)) return Lit::of_prop(f);
+  return cache_code(s, f);
+}
 
 // Encodes f and the subformulas below it with polarity pol.
 void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
   std::vector<std::pair<Prop, Polarity>> stack{{f, pol}};
   Cnf block;
-  Negations& neg = acc.negations();
   while (!stack.empty()) {
     auto [g, p] = stack.back();
     stack.pop_back();
@@ -235,10 +289,10 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
     PropKind k = g.kind();
     switch (k) {
       case PropKind::Not: {
-        Prop x = tseitin_var(s, g.arg());
-        Prop z = tseitin_var(s, g);
+        LitCode x = tseitin_code(s, g.arg());
+        LitCode z = tseitin_code(s, g);
         block.clear();
-        simp_k(p, block, neg, z, k, x, x);
+        simp_k(p, block, z, k, x, x);
         acc.block(block);
         stack.emplace_back(g.arg(), alt(p));
         break;
@@ -246,11 +300,11 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
       case PropKind::And:
       case PropKind::Or:
       case PropKind::Iff: {
-        Prop x = tseitin_var(s, g.left());
-        Prop y = tseitin_var(s, g.right());
-        Prop z = tseitin_var(s, g);
+        LitCode x = tseitin_code(s, g.left());
+        LitCode y = tseitin_code(s, g.right());
+        LitCode z = tseitin_code(s, g);
         block.clear();
-        simp_k(p, block, neg, z, k, x, y);
+        simp_k(p, block, z, k, x, y);
         acc.block(block);
         Polarity q = k == PropKind::Iff ? Polarity::Both : p;
         stack.emplace_back(g.right(), q);
@@ -266,19 +320,15 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
 }  // namespace
 
 void simp_p(Cnf& out, Prop z, Prop f) {
-  Prop x, y;
-  if (f.kind() == PropKind::Not || f.kind() == PropKind::And || f.kind() == PropKind::Or ||
-      f.kind() == PropKind::Iff)
-    operands(f, x, y);
-  simp_p_k(out, Formula::Not, z, f.kind(), x, y);
+  LitCode x = Lit::other, y = Lit::other;
+  operands(f, x, y);
+  simp_p_k(out, Lit::of_prop(z), f.kind(), x, y);
 }
 
 void simp_n(Cnf& out, Prop z, Prop f) {
-  Prop x, y;
-  if (f.kind() == PropKind::Not || f.kind() == PropKind::And || f.kind() == PropKind::Or ||
-      f.kind() == PropKind::Iff)
-    operands(f, x, y);
-  simp_n_k(out, Formula::Not, z, f.kind(), x, y);
+  LitCode x = Lit::other, y = Lit::other;
+  operands(f, x, y);
+  simp_n_k(out, Lit::of_prop(z), f.kind(), x, y);
 }
 
 void simp(Polarity pol, Cnf& out, Prop z, Prop f) {
@@ -293,13 +343,7 @@ void simp(Polarity pol, Cnf& out, Prop z, Prop f) {
   throw platform::Failure("value not allowed");
 }
 
-Prop cache_bool(EncodingState& s, Prop f) {
-  if (const Prop* z = s.tseitin().literals.find(f)) return *z;
-  Prop z = Formula::Atom(s.next_id);
-  s.tseitin().literals.add(f, z);
-  s = State::incr_id(s);
-  return z;
-}
+Prop cache_bool(EncodingState& s, Prop f) { return Lit::to_prop(cache_code(s, f)); }
 
 Prop tseitin_var(EncodingState& s, Prop f) {
   if (Formula::is_literal(f)) return f;
@@ -308,19 +352,21 @@ Prop tseitin_var(EncodingState& s, Prop f) {
 
 std::vector<Prop> to_clause(Prop f) {
   std::vector<Prop> out;
-  if (!collect_clause(f, out)) throw platform::Failure("to_clause");
+  ClauseCollector collector;
+  if (!collector.collect(f, [&](Prop l) { out.push_back(l); })) throw platform::Failure("to_clause");
   return out;
 }
 
 bool is_clause(Prop f) {
-  std::vector<Prop> out;
-  return collect_clause(f, out);
+  ClauseCollector collector;
+  return collector.collect(f, [](Prop) {});
 }
 
 Cnf transform_cnf(EncodingState& s, Prop f) {
   ReverseCnf acc;
+  ClauseCollector collector;
   std::vector<Prop> stack{f};
-  std::vector<Prop> lits;
+  std::vector<LitCode> lits;
   while (!stack.empty()) {
     Prop g = stack.back();
     stack.pop_back();
@@ -330,13 +376,13 @@ Cnf transform_cnf(EncodingState& s, Prop f) {
       continue;
     }
     lits.clear();
-    if (collect_clause(g, lits)) {
+    if (collector.collect(g, [&](Prop l) { lits.push_back(Lit::of_prop(l)); })) {
       acc.clause(lits);
       continue;
     }
-    Prop z = tseitin_var(s, g);
+    LitCode z = tseitin_code(s, g);
     tseitin(s, acc, Polarity::Pos, g);
-    acc.clause(std::span<const Prop>(&z, 1));
+    acc.clause(std::span<const LitCode>(&z, 1));
   }
   return acc.finish();
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,30 +139,33 @@ class Table {
 
 using MinfVecRef = std::shared_ptr<const BinMinf::MinfVec>;
 
-// The Tseitin transformation's tables: the literal naming each subformula,
-// and the (subformula, polarity) pairs already encoded, kept as one bit per
+// The Tseitin transformation's tables: the atom naming each subformula, and
+// the (subformula, polarity) pairs already encoded, kept as one bit per
 // polarity code (0, 1, 2) of each subformula. Node ids are dense, so both
 // are flat arrays indexed by node id (a hash probe per visit was the main
-// cost of the clause assembly).
+// cost of the clause assembly). The atoms are kept as plain ids: no `Atom`
+// node is made for a Tseitin variable.
 struct TseitinTables {
-  // The literal bound to a subformula, by node id.
+  // The atom id bound to a subformula, by node id.
   class Literals {
    public:
-    const Formula::Prop* find(Formula::Prop f) const {
+    const std::int32_t* find(Formula::Prop f) const {
       const std::uint32_t i = f.node_id();
-      return i < lits_.size() && lits_[i].node() != nullptr ? &lits_[i] : nullptr;
+      return i < atoms_.size() && atoms_[i] != kNone ? &atoms_[i] : nullptr;
     }
-    void add(Formula::Prop f, Formula::Prop z) {
+    void add(Formula::Prop f, std::int32_t atom) {
       const std::uint32_t i = f.node_id();
-      if (i >= lits_.size())
-        lits_.resize(std::max<std::size_t>(i + 1, 2 * lits_.size()), Formula::Prop(nullptr));
-      lits_[i] = z;
+      if (i >= atoms_.size()) atoms_.resize(std::max<std::size_t>(i + 1, 2 * atoms_.size()), kNone);
+      atoms_[i] = atom;
     }
 
    private:
-    std::vector<Formula::Prop> lits_;  // Prop(nullptr): none
+    static constexpr std::int32_t kNone = INT32_MIN;
+    std::vector<std::int32_t> atoms_;
   };
+  // Written by MiniSat::cache_bool (miniSat_cnf.cpp) alone.
   Literals literals;
+  // Written by the Tseitin walk of miniSat_cnf.cpp alone (`visit`).
   std::vector<std::uint8_t> visited;  // polarity bits by node id
 
   bool was_visited(Formula::Prop f, int polarity) const {
@@ -179,17 +183,32 @@ struct TseitinTables {
 // variable: (coefficient, variable number) pairs.
 using PbTerms = std::vector<std::pair<int, int>>;
 
-// The tables shared by all copies of one run's state.
+// The tables shared by all copies of one run's state. Beside each field, the
+// one code that writes it (everything else only reads).
 struct Tables {
-  Table<int, MinfVecRef> var_table;               // variable id -> its vector
-  Table<Formula::Arith, MinfVecRef> arith_cache;  // translation memo of terms
-  Table<Formula::Prop, Formula::Prop> prop_cache; // translation memo of formulas
+  // variable id -> its vector; written by BinNumber::cache
+  // (logic/binNumber.cpp), which makes a vector on first use.
+  Table<int, MinfVecRef> var_table;
+  // translation memo of terms; written by the term translation `tac`
+  // (logic/miniSat_translate.cpp).
+  Table<Formula::Arith, MinfVecRef> arith_cache;
+  // translation memo of formulas; written by the formula translation `tpc`
+  // (logic/miniSat_translate.cpp).
+  Table<Formula::Prop, Formula::Prop> prop_cache;
+  // atoms and visited pairs of the Tseitin transformation; written by
+  // logic/miniSat_cnf.cpp (see TseitinTables).
   TseitinTables tseitin;
-  Table<Formula::Arith, Number::t> eval_a_cache;  // evaluation memo of terms
-  Table<Formula::Prop, bool> eval_p_cache;        // evaluation memo of formulas
-  std::vector<Formula::Prop> side_constraints;    // insertion order, duplicates kept
-  int pb_counter = 0;                             // pseudo-Boolean variable counter
-  Table<Formula::ArithVar, PbTerms> pb_table;     // variable -> its 0/1 variables
+  // evaluation memo of terms; written by `eval_a` (logic/miniSat_eval.cpp).
+  Table<Formula::Arith, Number::t> eval_a_cache;
+  // evaluation memo of formulas; written by `eval_p` (logic/miniSat_eval.cpp).
+  Table<Formula::Prop, bool> eval_p_cache;
+  // insertion order, duplicates kept; written by Monad::add_side_constraint
+  // (logic/monad.cpp).
+  std::vector<Formula::Prop> side_constraints;
+  // pseudo-Boolean variable counter and each variable's 0/1 variables;
+  // written together by the pseudo-Boolean encoding (logic/miniSatP.cpp).
+  int pb_counter = 0;
+  Table<Formula::ArithVar, PbTerms> pb_table;
 };
 
 struct EncodingState {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,28 @@ TEST(TransformCnf, PolaritySimpTables) {
   EXPECT_EQ(MiniSat::alt(MiniSat::Polarity::Both), MiniSat::Polarity::Both);
 }
 
+TEST(TransformCnf, SharedDisjunctionIsWalkedOncePerClause) {
+  // a_{i+1} = a_i | a_i over 30 levels has 2^30 paths; its clause holds the
+  // literals of a_0 once (a test that finishes at once).
+  Prop a = Or(A(1), N(A(2)));
+  for (int i = 0; i < 30; ++i) a = Or(a, a);
+  EncodingState s = state_at(10);
+  Cnf cnf = MiniSat::transform_cnf(s, And(a, A(3)));
+  EXPECT_EQ(show(cnf.to_lists()), show({{A(3)}, {A(1), N(A(2))}}));
+  EXPECT_EQ(MiniSat::to_clause(a), (std::vector<Prop>{A(1), N(A(2))}));
+  EXPECT_TRUE(MiniSat::is_clause(a));
+  // Only a repeated Or node is skipped: a literal reached through two
+  // different disjunctions stays twice, and each clause is collected anew.
+  Prop b = Or(Or(A(1), A(2)), Or(A(1), A(3)));
+  EXPECT_EQ(MiniSat::to_clause(b), (std::vector<Prop>{A(1), A(2), A(1), A(3)}));
+  Cnf two = MiniSat::transform_cnf(s, And(Or(a, A(4)), Or(A(5), a)));
+  EXPECT_EQ(show(two.to_lists()), show({{A(5), A(1), N(A(2))}, {A(1), N(A(2)), A(4)}}));
+  // Under a Tseitin-encoded conjunct the shared Or gets one atom.
+  EncodingState t = state_at(10);
+  Cnf named = MiniSat::transform_cnf(t, And(A(6), Or(a, And(A(7), A(8)))));
+  EXPECT_LT(named.size(), 80u);
+}
+
 TEST(TransformCnf, DeepInputsNeedNoDeepStack) {
   // 100 000 conjuncts, and a chain of 100 000 alternating Or/And nodes.
   std::vector<Prop> clauses;
@@ -228,7 +251,7 @@ TEST(TransformCnf, DeepInputsNeedNoDeepStack) {
   EncodingState s = state_at(200000);
   Cnf cnf = MiniSat::transform_cnf(s, conj_list(clauses));
   EXPECT_EQ(cnf.size(), clauses.size());
-  EXPECT_EQ(show({{cnf.clause(0).begin(), cnf.clause(0).end()}}), show({{A(199998), N(A(199999))}}));
+  EXPECT_EQ(show({cnf.to_lists()[0]}), show({{A(199998), N(A(199999))}}));
 
   Prop chain = A(0);
   for (int i = 1; i < 100000; ++i) chain = i % 2 ? Or(A(i), chain) : And(chain, A(i));
@@ -333,6 +356,33 @@ TEST(SolveAux, NoModelAndEmptyClauses) {
       EXPECT_EQ(m.file(), "PLog.lit2int");
     }
     EXPECT_EQ(fake.deleted, 1);
+  }
+}
+
+TEST(SolveAux, ASolverAnExceptionCameOutOfIsLeftAlone) {
+  // Out of memory inside the library may leave the solver half changed:
+  // destroying it could fail in turn. Korvel's own failures still retire it.
+  struct Failing : Recorder {
+    int fail_at;  // 0: add, 1: search, 2: read-back
+    explicit Failing(int at) : fail_at(at) {}
+    void add(interface::Handle h, const int* lits, int n) override {
+      if (fail_at == 0) throw std::bad_alloc();
+      Recorder::add(h, lits, n);
+    }
+    bool is_sat(interface::Handle h) override {
+      if (fail_at == 1) throw std::bad_alloc();
+      return Recorder::is_sat(h);
+    }
+    bool val_of(interface::Handle h, int i) override {
+      if (fail_at == 2) throw std::bad_alloc();
+      return Recorder::val_of(h, i);
+    }
+  };
+  for (int at : {0, 1, 2}) {
+    Failing fake(at);
+    EXPECT_THROW(MiniSat::solve_aux(cnf_of({{A(1), A(2)}}), fake), std::bad_alloc) << at;
+    EXPECT_EQ(fake.created, 1) << at;
+    EXPECT_EQ(fake.deleted, 0) << at;
   }
 }
 

@@ -1,0 +1,6 @@
+(set-logic QF_LIA)
+(declare-fun p () Bool)
+(declare-fun q () Bool)
+(assert (let ((a1 (or p (not q)))) (let ((a2 (or a1 a1))) (let ((a3 (or a2 a2))) (or a3 a3)))))
+(assert (not p))
+(check-sat)

@@ -1,0 +1,8 @@
+(set-logic QF_LIA)
+(declare-fun x () Int)
+(declare-fun y () Int)
+(declare-fun z () Int)
+(assert (> (+ x y) 5))
+(assert (< (- x z) 2))
+(assert (or (= y (* 2 z)) (> z 3)))
+(check-sat)

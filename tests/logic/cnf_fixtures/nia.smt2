@@ -1,0 +1,7 @@
+(set-logic QF_NIA)
+(declare-fun a () Int)
+(declare-fun b () Int)
+(assert (= (* a b) 12))
+(assert (> a 1))
+(assert (> b a))
+(check-sat)
