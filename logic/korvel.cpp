@@ -20,6 +20,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "logic/evaluate.hpp"
 #include "logic/printer.hpp"
 #include "platform/format.hpp"
 
@@ -476,164 +477,31 @@ void write_report(int fd, const std::string& payload) {
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
-// Evaluation: both operands of every connective are evaluated; an
-// if-then-else evaluates its condition and then only the chosen branch. The
-// walk runs on explicit stacks.
+// Evaluation: the shared evaluator (logic/evaluate.hpp) with this back end's
+// rules: both operands of every connective are evaluated; a variable without
+// a value in the model is zero; a width annotation is a match failure.
 
 namespace {
 
-struct Frame {
-  bool is_prop;
-  const void* node;
-  std::uint8_t stage;
-};
-
-class Evaluator {
- public:
-  explicit Evaluator(const Assignment::t& a) : a_(a) {}
-
-  bool prop(Prop p) {
-    frames_.push_back({true, p.node(), 0});
-    run();
-    return pop_bool();
-  }
-  Number::t arith(Arith x) {
-    frames_.push_back({false, x.node(), 0});
-    run();
-    return pop_num();
-  }
-
- private:
-  void run() {
-    while (!frames_.empty()) {
-      Frame f = frames_.back();
-      frames_.pop_back();
-      if (f.is_prop) {
-        step(Prop(static_cast<const Formula::PropNode*>(f.node)), f);
-      } else {
-        step(Arith(static_cast<const Formula::ArithNode*>(f.node)), f);
-      }
+Evaluate::Rules rules(const Assignment::t& a) {
+  Evaluate::Rules r;
+  r.var = [&a](Arith x) {
+    try {
+      return Assignment::find_a(x, a);
+    } catch (const platform::Not_found&) {
+      return Number::zero;
     }
-  }
-  void again(Frame f, std::uint8_t stage) {
-    f.stage = stage;
-    frames_.push_back(f);
-  }
-  void push(Prop p) { frames_.push_back({true, p.node(), 0}); }
-  void push(Arith x) { frames_.push_back({false, x.node(), 0}); }
-
-  void step(Prop p, const Frame& f) {
-    if (f.stage == 0) {
-      switch (p.kind()) {
-        case PropKind::Top: bools_.push_back(true); return;
-        case PropKind::Bot: bools_.push_back(false); return;
-        case PropKind::Atom: bools_.push_back(Assignment::val_of(p, a_)); return;
-        case PropKind::Not:
-          again(f, 1);
-          push(p.arg());
-          return;
-        case PropKind::And:
-        case PropKind::Or:
-        case PropKind::Iff:
-          again(f, 1);
-          push(p.right());
-          push(p.left());
-          return;
-        case PropKind::Eq:
-        case PropKind::Gt:
-        case PropKind::Ge:
-          again(f, 1);
-          push(p.rhs());
-          push(p.lhs());
-          return;
-        case PropKind::Obits: throw platform::Match_failure("logic/korvel", __LINE__);
-      }
-      return;
-    }
-    switch (p.kind()) {
-      case PropKind::Not: bools_.push_back(!pop_bool()); return;
-      case PropKind::And:
-      case PropKind::Or:
-      case PropKind::Iff: {
-        bool r = pop_bool();
-        bool l = pop_bool();
-        bools_.push_back(p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : l == r);
-        return;
-      }
-      default: {
-        Number::t y = pop_num();
-        Number::t x = pop_num();
-        bools_.push_back(p.kind() == PropKind::Eq   ? Number::eq(x, y)
-                         : p.kind() == PropKind::Gt ? Number::gt(x, y)
-                                                    : Number::ge(x, y));
-        return;
-      }
-    }
-  }
-
-  void step(Arith x, const Frame& f) {
-    if (f.stage == 0) {
-      switch (x.kind()) {
-        case ArithKind::Var:
-          try {
-            nums_.push_back(Assignment::find_a(x, a_));
-          } catch (const platform::Not_found&) {
-            nums_.push_back(Number::zero);
-          }
-          return;
-        case ArithKind::Const: nums_.push_back(x.value()); return;
-        case ArithKind::Fresh: push(x.arg()); return;
-        case ArithKind::Ite:
-          again(f, 1);
-          push(x.cond());
-          return;
-        default:
-          again(f, 1);
-          push(x.right());
-          push(x.left());
-          return;
-      }
-    }
-    if (x.kind() == ArithKind::Ite) {
-      if (f.stage == 1) {
-        bool c = pop_bool();
-        again(f, 2);
-        push(c ? x.left() : x.right());
-      }
-      return;  // stage 2: the branch's value is the result
-    }
-    Number::t r = pop_num();
-    Number::t l = pop_num();
-    switch (x.kind()) {
-      case ArithKind::Add: nums_.push_back(Number::add(l, r)); return;
-      case ArithKind::Sub: nums_.push_back(Number::sub(l, r)); return;
-      case ArithKind::Mul: nums_.push_back(Number::mul(l, r)); return;
-      case ArithKind::Max: nums_.push_back(Number::max(l, r)); return;
-      default: nums_.push_back(Number::min(l, r)); return;
-    }
-  }
-
-  bool pop_bool() {
-    bool b = bools_.back();
-    bools_.pop_back();
-    return b;
-  }
-  Number::t pop_num() {
-    Number::t n = std::move(nums_.back());
-    nums_.pop_back();
-    return n;
-  }
-
-  const Assignment::t& a_;
-  std::vector<Frame> frames_;
-  std::vector<bool> bools_;
-  std::vector<Number::t> nums_;
-};
+  };
+  r.admit_prop = [](Prop p) {
+    if (p.kind() == PropKind::Obits) throw platform::Match_failure("logic/korvel", __LINE__);
+  };
+  return r;
+}
 
 }  // namespace
 
-bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluator(a).prop(p); }
+bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluate::holds(rules(a), a, p); }
 
-Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluator(a).arith(x); }
+Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluate::value(rules(a), a, x); }
 
 }  // namespace Korvel
