@@ -9,6 +9,7 @@
 #include "logic/miniSatP.hpp"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "logic/accessMinisatP.hpp"
@@ -178,12 +179,30 @@ int variables(const std::vector<PbConstraint>& cs) {
   return static_cast<int>(seen.size());
 }
 
+PbTerms merged(const PbTerms& ts) {
+  PbTerms out;
+  std::unordered_map<int, std::size_t> at;  // variable -> its place in out
+  at.reserve(ts.size());
+  for (const PbTerm& term : ts) {
+    auto [it, fresh] = at.try_emplace(term.second, out.size());
+    if (fresh) {
+      out.push_back(term);
+    } else {
+      int& c = out[it->second].first;
+      c = static_cast<int>(static_cast<std::uint32_t>(c) + static_cast<std::uint32_t>(term.first));
+    }
+  }
+  std::erase_if(out, [](const PbTerm& term) { return term.first == 0; });
+  return out;
+}
+
 void send(const PbTerms& ts, int rhs, int code) {
   std::vector<std::string> names;
   std::vector<std::int64_t> coefs;
-  names.reserve(ts.size());
-  coefs.reserve(ts.size());
-  for (const PbTerm& term : ts) {
+  const PbTerms sent = merged(ts);
+  names.reserve(sent.size());
+  coefs.reserve(sent.size());
+  for (const PbTerm& term : sent) {
     coefs.push_back(term.first);
     names.push_back(std::to_string(term.second));
   }

@@ -70,6 +70,13 @@ int to_int(const Number::t& n);
 
 // The number of distinct variables in the terms of all constraints.
 int variables(const std::vector<PbConstraint>& cs);
+// The terms with the coefficients of each variable summed (wrapping like
+// the coefficients themselves), in the order of each variable's first
+// occurrence, and every term with coefficient 0 dropped: MiniSat+ refuses a
+// variable that occurs twice in one constraint.
+PbTerms merged(const PbTerms& ts);
+// Hands the merged terms (an empty sum is the adapter's to write) to the
+// adapter.
 void send(const PbTerms& ts, int rhs, int code);
 void send_constraint(const PbConstraint& c);
 
