@@ -11,6 +11,7 @@
 // read.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,15 @@ void kill_all(const std::vector<Job>& jobs);
 std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd);
 
 namespace detail {
+// The signal state shared by a run of the back end and the job runner: a
+// stop request (SIGTERM or SIGALRM during a run or a read) and the job
+// runner's stop flag (set by its handlers, never reset).
+extern volatile sig_atomic_t stop_requested;
+extern volatile sig_atomic_t stop_flag_set;
+void on_stop(int);
+void on_flag(int);
+// Installs h without SA_RESTART, so that a blocked call returns with EINTR.
+void set_handler(int sig, void (*h)(int));
 // The handlers that set the stop flag.
 void flag_handlers();
 // The default actions.
