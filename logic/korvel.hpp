@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Korvel: the external-solver back end.
 //
 // Solves a formula by running this solver program itself ("./korvel",
