@@ -22,6 +22,8 @@
 
 #include "logic/evaluate.hpp"
 #include "logic/printer.hpp"
+#include "platform/convert.hpp"
+#include "util/util.hpp"
 #include "platform/format.hpp"
 
 namespace Korvel {
@@ -113,71 +115,10 @@ bool read_byte(int fd, char& c) {
   return true;
 }
 
-// Words of s separated by runs of blanks, tabs, carriage returns and
-// newlines.
-std::vector<std::string> words(const std::string& s) {
-  std::vector<std::string> out;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && blank(s[i])) ++i;
-    std::size_t j = i;
-    while (j < s.size() && !blank(s[j])) ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// s split at every occurrence of sep, empty pieces at either end dropped.
-std::vector<std::string> split_at(const std::string& s, const std::string& sep) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t j = s.find(sep, i);
-    if (j == std::string::npos) {
-      out.push_back(s.substr(i));
-      break;
-    }
-    out.push_back(s.substr(i, j - i));
-    i = j + sep.size();
-  }
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  std::size_t first = 0;
-  while (first < out.size() && out[first].empty()) ++first;
-  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(first));
-  return out;
-}
-
-// A signed 64-bit decimal; "int_of_string" otherwise.
-Integer::t int64_of_string(const std::string& s) {
-  std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) throw platform::Failure("int_of_string");
-  bool negative = s[0] == '-';
-  std::uint64_t v = 0;
-  const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') throw platform::Failure("int_of_string");
-    std::uint64_t d = static_cast<std::uint64_t>(s[i] - '0');
-    if (v > (limit - d) / 10) throw platform::Failure("int_of_string");
-    v = v * 10 + d;
-  }
-  return negative ? static_cast<Integer::t>(0 - v) : static_cast<Integer::t>(v);
-}
-
-// The temporary file "kva....smt" in TMPDIR (default /tmp), created
-// exclusively; its descriptor.
-int temp_file(std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
-  if (path.back() != '/') path += '/';
-  path += "kvaXXXXXX.smt";
-  std::vector<char> buf(path.begin(), path.end());
-  buf.push_back('\0');
-  int fd = mkstemps(buf.data(), 4);
-  if (fd < 0) throw platform::Unix_error(errno, "open", path);
-  name = buf.data();
-  return fd;
+// s split at every occurrence of the literal text sep, empty pieces at
+// either end dropped.
+std::vector<std::string> split_at(const std::string& sep, const std::string& s) {
+  return Util::Stringx::split(sep, s);
 }
 
 }  // namespace
@@ -277,7 +218,7 @@ Assignment::t read_ass(int fd) {
 }
 
 Assignment::t add(const std::string& line, Assignment::t ass) {
-  std::vector<std::string> w = words(line);
+  std::vector<std::string> w = Util::Stringx::split(line);
   if (w.size() != 3) throw platform::Match_failure("logic/korvel", __LINE__);
   int id = id_of_name(w[0]);
   if (w[2] == "true" || w[2] == "false")
@@ -287,20 +228,18 @@ Assignment::t add(const std::string& line, Assignment::t ass) {
 
 int id_of_name(const std::string& name) {
   if (name.size() < 2) throw platform::Failure("int_of_string");
-  Integer::t v = int64_of_string(name.substr(1));
-  if (v < -1073741824LL || v > 1073741823LL) throw platform::Failure("int_of_string");
-  return static_cast<int>(v);
+  return platform::int_of_string(name.substr(1));
 }
 
 std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "/");
-  if (p.size() == 1) return {int64_of_string(p[0]), 1};
-  if (p.size() == 2) return {int64_of_string(p[0]), int64_of_string(p[1])};
+  std::vector<std::string> p = split_at("/", s);
+  if (p.size() == 1) return {platform::int64_of_string(p[0]), 1};
+  if (p.size() == 2) return {platform::int64_of_string(p[0]), platform::int64_of_string(p[1])};
   throw platform::Match_failure("logic/korvel", __LINE__);
 }
 
 std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "sqrt(2)");
+  std::vector<std::string> p = split_at("sqrt(2)", s);
   if (p.empty()) return {1, 1};
   if (p.size() == 1) {
     if (p[0] == "-") return {-1, 1};
@@ -310,7 +249,7 @@ std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
 }
 
 Number::t number_of_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "+");
+  std::vector<std::string> p = split_at("+", s);
   if (p.size() == 1) {
     try {
       auto [n, d] = rat_of_string(p[0]);
@@ -332,8 +271,9 @@ Number::t number_of_string(const std::string& s) {
 // Solving.
 
 std::optional<Assignment::t> solve(EncodingState&, const std::vector<std::string>& extra, Prop p) {
-  std::string file;
-  int fd = temp_file(file);
+  Util::Filenamex::TempFile temp = Util::Filenamex::temp_file("kva", ".smt");
+  const std::string& file = temp.name;
+  int fd = temp.fd;
   std::FILE* channel = fdopen(fd, "w");
   if (channel == nullptr) {
     int e = errno;

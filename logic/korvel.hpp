@@ -73,6 +73,15 @@ Number::t number_of_string(const std::string& s);
 std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s);
 std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s);
 
+// mite: the if-then-else of the evaluation: runs mc, then only ma when it
+// gave true, else only mb, and gives that branch's value.
+template <class C, class A, class B>
+auto mite(C&& mc, A&& ma, B&& mb) {
+  const bool c = std::invoke(mc);
+  if (c) return std::invoke(ma);
+  return std::invoke(mb);
+}
+
 // Evaluation under a solution of this back end.
 bool eval_p(EncodingState& s, Prop p, const Assignment::t& a);
 Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a);
