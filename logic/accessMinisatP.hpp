@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // accessMinisatP: the adapter between the pseudo-Boolean back end and the
 // MiniSat+ solver.
 //

@@ -16,15 +16,13 @@
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
+#include "platform/hash.hpp"
 
 namespace Formula {
 
 namespace {
 
-inline std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
+inline std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return platform::hash_combine(h, v); }
 
 inline std::uint32_t finish(std::uint64_t h) {
   h ^= h >> 33;

@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Formula rewriting that the solving path does not use.
 //
 // Two normal forms of terms and formulas (`nfa`/`nfb` distribute products
@@ -84,7 +85,8 @@ int count(const FactorPair& pair, const std::vector<Factors>& ls);
 std::string to_string_pair(const FactorPair& pair);
 // Every ordered pair of the distinct factors of ls (first occurrences, x
 // running slowest) with its count, by descending count; pairs with equal
-// counts stand in the reverse of that order.
+// counts stand in the reverse of that order. (foo: the factor pairs of the
+// lists, most frequent first.)
 std::vector<CountedPair> foo(const std::vector<Factors>& ls);
 // On every list: for x = y, a list holding x at least twice becomes v
 // followed by the list without any x; for x != y, a list holding both

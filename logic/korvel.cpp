@@ -20,24 +20,19 @@
 #include <cstring>
 #include <algorithm>
 
+#include "logic/evaluate.hpp"
 #include "logic/printer.hpp"
+#include "platform/convert.hpp"
+#include "util/util.hpp"
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
 
 namespace Korvel {
 
-using Formula::ArithKind;
-using Formula::PropKind;
+namespace detail {
 
-namespace {
-
-// A stop request during a run or a read of the job runner.
 volatile sig_atomic_t stop_requested = 0;
-// The job runner's stop flag: set by its handlers, never reset.
 volatile sig_atomic_t stop_flag_set = 0;
-// The child of the run in progress, killed on a stop request.
-pid_t running_child = -1;
-bool child_killed = false;
 
 void on_stop(int) { stop_requested = 1; }
 void on_flag(int) { stop_flag_set = 1; }
@@ -51,10 +46,29 @@ void set_handler(int sig, void (*h)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
-void default_signals() {
+void default_handlers() {
   signal(SIGTERM, SIG_DFL);
   signal(SIGALRM, SIG_DFL);
 }
+
+}  // namespace detail
+
+using Formula::ArithKind;
+using Formula::PropKind;
+
+namespace {
+
+// The child of the run in progress, killed on a stop request.
+pid_t running_child = -1;
+bool child_killed = false;
+
+using detail::default_handlers;
+using detail::on_stop;
+using detail::set_handler;
+using detail::stop_flag_set;
+using detail::stop_requested;
+
+void default_signals() { default_handlers(); }
 
 using platform::posix::now;
 
@@ -98,71 +112,10 @@ bool read_byte(int fd, char& c) {
   return true;
 }
 
-// Words of s separated by runs of blanks, tabs, carriage returns and
-// newlines.
-std::vector<std::string> words(const std::string& s) {
-  std::vector<std::string> out;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && blank(s[i])) ++i;
-    std::size_t j = i;
-    while (j < s.size() && !blank(s[j])) ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// s split at every occurrence of sep, empty pieces at either end dropped.
-std::vector<std::string> split_at(const std::string& s, const std::string& sep) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (true) {
-    std::size_t j = s.find(sep, i);
-    if (j == std::string::npos) {
-      out.push_back(s.substr(i));
-      break;
-    }
-    out.push_back(s.substr(i, j - i));
-    i = j + sep.size();
-  }
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  std::size_t first = 0;
-  while (first < out.size() && out[first].empty()) ++first;
-  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(first));
-  return out;
-}
-
-// A signed 64-bit decimal; "int_of_string" otherwise.
-Integer::t int64_of_string(const std::string& s) {
-  std::size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-  if (i == s.size()) throw platform::Failure("int_of_string");
-  bool negative = s[0] == '-';
-  std::uint64_t v = 0;
-  const std::uint64_t limit = negative ? (std::uint64_t{1} << 63) : (std::uint64_t{1} << 63) - 1;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') throw platform::Failure("int_of_string");
-    std::uint64_t d = static_cast<std::uint64_t>(s[i] - '0');
-    if (v > (limit - d) / 10) throw platform::Failure("int_of_string");
-    v = v * 10 + d;
-  }
-  return negative ? static_cast<Integer::t>(0 - v) : static_cast<Integer::t>(v);
-}
-
-// The temporary file "kva....smt" in TMPDIR (default /tmp), created
-// exclusively; its descriptor.
-int temp_file(std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
-  if (path.back() != '/') path += '/';
-  path += "kvaXXXXXX.smt";
-  std::vector<char> buf(path.begin(), path.end());
-  buf.push_back('\0');
-  int fd = mkstemps(buf.data(), 4);
-  if (fd < 0) throw platform::Unix_error(errno, "open", path);
-  name = buf.data();
-  return fd;
+// s split at every occurrence of the literal text sep, empty pieces at
+// either end dropped.
+std::vector<std::string> split_at(const std::string& sep, const std::string& s) {
+  return Util::Stringx::split(sep, s);
 }
 
 }  // namespace
@@ -243,7 +196,7 @@ Assignment::t read_ass(int fd) {
 }
 
 Assignment::t add(const std::string& line, Assignment::t ass) {
-  std::vector<std::string> w = words(line);
+  std::vector<std::string> w = Util::Stringx::split(line);
   if (w.size() != 3) throw platform::Match_failure("logic/korvel", __LINE__);
   int id = id_of_name(w[0]);
   if (w[2] == "true" || w[2] == "false")
@@ -253,20 +206,18 @@ Assignment::t add(const std::string& line, Assignment::t ass) {
 
 int id_of_name(const std::string& name) {
   if (name.size() < 2) throw platform::Failure("int_of_string");
-  Integer::t v = int64_of_string(name.substr(1));
-  if (v < -1073741824LL || v > 1073741823LL) throw platform::Failure("int_of_string");
-  return static_cast<int>(v);
+  return platform::int_of_string(name.substr(1));
 }
 
 std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "/");
-  if (p.size() == 1) return {int64_of_string(p[0]), 1};
-  if (p.size() == 2) return {int64_of_string(p[0]), int64_of_string(p[1])};
+  std::vector<std::string> p = split_at("/", s);
+  if (p.size() == 1) return {platform::int64_of_string(p[0]), 1};
+  if (p.size() == 2) return {platform::int64_of_string(p[0]), platform::int64_of_string(p[1])};
   throw platform::Match_failure("logic/korvel", __LINE__);
 }
 
 std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "sqrt(2)");
+  std::vector<std::string> p = split_at("sqrt(2)", s);
   if (p.empty()) return {1, 1};
   if (p.size() == 1) {
     if (p[0] == "-") return {-1, 1};
@@ -276,7 +227,7 @@ std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
 }
 
 Number::t number_of_string(const std::string& s) {
-  std::vector<std::string> p = split_at(s, "+");
+  std::vector<std::string> p = split_at("+", s);
   if (p.size() == 1) {
     try {
       auto [n, d] = rat_of_string(p[0]);
@@ -298,8 +249,9 @@ Number::t number_of_string(const std::string& s) {
 // Solving.
 
 std::optional<Assignment::t> solve(EncodingState&, const std::vector<std::string>& extra, Prop p) {
-  std::string file;
-  int fd = temp_file(file);
+  Util::Filenamex::TempFile temp = Util::Filenamex::temp_file("kva", ".smt");
+  const std::string& file = temp.name;
+  int fd = temp.fd;
   std::FILE* channel = fdopen(fd, "w");
   if (channel == nullptr) {
     int e = errno;
@@ -345,272 +297,31 @@ std::optional<Assignment::t> solve(EncodingState&, const std::vector<std::string
 }
 
 // ---------------------------------------------------------------------------
-// Job runner.
-
-bool stop_flag() { return stop_flag_set != 0; }
-
-void set_signals(void (*h)(int)) {
-  set_handler(SIGTERM, h);
-  set_handler(SIGALRM, h);
-}
-
-void kill(const Job& job) {
-  killpid(job.first);
-  close(job.second);
-}
-
-void kill_all(const std::vector<Job>& jobs) {
-  for (const Job& j : jobs) kill(j);
-}
-
-std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {
-  std::vector<Job> rest;
-  for (const Job& j : jobs) {
-    if (j.second == fd) {
-      kill(j);
-    } else {
-      rest.push_back(j);
-    }
-  }
-  return rest;
-}
-
-namespace detail {
-
-void flag_handlers() { set_signals(on_flag); }
-
-void default_handlers() { default_signals(); }
-
-void stop_handlers() {
-  stop_requested = 0;
-  set_signals(on_stop);
-}
-
-void check_stop() {
-  if (stop_flag_set || stop_requested) throw Stop();
-}
-
-int wait_ready(const std::vector<Job>& jobs) {
-  fd_set set;
-  FD_ZERO(&set);
-  int top = -1;
-  for (const Job& j : jobs) {
-    FD_SET(j.second, &set);
-    top = std::max(top, j.second);
-  }
-  if (select(top + 1, &set, nullptr, nullptr, nullptr) < 0) {
-    if (errno == EINTR) throw Stop();
-    throw platform::Unix_error(errno, "select");
-  }
-  for (const Job& j : jobs)
-    if (FD_ISSET(j.second, &set)) return j.second;
-  throw Stop();
-}
-
-std::optional<std::string> read_frame(int fd) {
-  platform::Frame_buffer frame;
-  char buf[65536];
-  while (frame.state() == platform::Frame_buffer::State::incomplete) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) {
-        if (stop_requested) throw Stop();
-        continue;
-      }
-      throw platform::Unix_error(errno, "read");
-    }
-    if (r == 0) return std::nullopt;
-    frame.feed(buf, static_cast<std::size_t>(r));
-  }
-  if (frame.state() != platform::Frame_buffer::State::complete) return std::nullopt;
-  return frame.payload();
-}
-
-int fork_child() {
-  pid_t pid = platform::posix::fork_child();
-  if (pid < 0) throw platform::Unix_error(errno, "fork");
-  if (pid == 0) {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGALRM, SIG_DFL);
-  }
-  return pid;
-}
-
-void write_report(int fd, const std::string& payload) {
-  std::string bytes = platform::frame(payload);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  close(fd);
-}
-
-}  // namespace detail
-
-// ---------------------------------------------------------------------------
-// Evaluation: both operands of every connective are evaluated; an
-// if-then-else evaluates its condition and then only the chosen branch. The
-// walk runs on explicit stacks.
+// Evaluation: the shared evaluator (logic/evaluate.hpp) with this back end's
+// rules: both operands of every connective are evaluated; a variable without
+// a value in the model is zero; a width annotation is a match failure.
 
 namespace {
 
-struct Frame {
-  bool is_prop;
-  const void* node;
-  std::uint8_t stage;
-};
-
-class Evaluator {
- public:
-  explicit Evaluator(const Assignment::t& a) : a_(a) {}
-
-  bool prop(Prop p) {
-    frames_.push_back({true, p.node(), 0});
-    run();
-    return pop_bool();
-  }
-  Number::t arith(Arith x) {
-    frames_.push_back({false, x.node(), 0});
-    run();
-    return pop_num();
-  }
-
- private:
-  void run() {
-    while (!frames_.empty()) {
-      Frame f = frames_.back();
-      frames_.pop_back();
-      if (f.is_prop) {
-        step(Prop(static_cast<const Formula::PropNode*>(f.node)), f);
-      } else {
-        step(Arith(static_cast<const Formula::ArithNode*>(f.node)), f);
-      }
+Evaluate::Rules rules(const Assignment::t& a) {
+  Evaluate::Rules r;
+  r.var = [&a](Arith x) {
+    try {
+      return Assignment::find_a(x, a);
+    } catch (const platform::Not_found&) {
+      return Number::zero;
     }
-  }
-  void again(Frame f, std::uint8_t stage) {
-    f.stage = stage;
-    frames_.push_back(f);
-  }
-  void push(Prop p) { frames_.push_back({true, p.node(), 0}); }
-  void push(Arith x) { frames_.push_back({false, x.node(), 0}); }
-
-  void step(Prop p, const Frame& f) {
-    if (f.stage == 0) {
-      switch (p.kind()) {
-        case PropKind::Top: bools_.push_back(true); return;
-        case PropKind::Bot: bools_.push_back(false); return;
-        case PropKind::Atom: bools_.push_back(Assignment::val_of(p, a_)); return;
-        case PropKind::Not:
-          again(f, 1);
-          push(p.arg());
-          return;
-        case PropKind::And:
-        case PropKind::Or:
-        case PropKind::Iff:
-          again(f, 1);
-          push(p.right());
-          push(p.left());
-          return;
-        case PropKind::Eq:
-        case PropKind::Gt:
-        case PropKind::Ge:
-          again(f, 1);
-          push(p.rhs());
-          push(p.lhs());
-          return;
-        case PropKind::Obits: throw platform::Match_failure("logic/korvel", __LINE__);
-      }
-      return;
-    }
-    switch (p.kind()) {
-      case PropKind::Not: bools_.push_back(!pop_bool()); return;
-      case PropKind::And:
-      case PropKind::Or:
-      case PropKind::Iff: {
-        bool r = pop_bool();
-        bool l = pop_bool();
-        bools_.push_back(p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : l == r);
-        return;
-      }
-      default: {
-        Number::t y = pop_num();
-        Number::t x = pop_num();
-        bools_.push_back(p.kind() == PropKind::Eq   ? Number::eq(x, y)
-                         : p.kind() == PropKind::Gt ? Number::gt(x, y)
-                                                    : Number::ge(x, y));
-        return;
-      }
-    }
-  }
-
-  void step(Arith x, const Frame& f) {
-    if (f.stage == 0) {
-      switch (x.kind()) {
-        case ArithKind::Var:
-          try {
-            nums_.push_back(Assignment::find_a(x, a_));
-          } catch (const platform::Not_found&) {
-            nums_.push_back(Number::zero);
-          }
-          return;
-        case ArithKind::Const: nums_.push_back(x.value()); return;
-        case ArithKind::Fresh: push(x.arg()); return;
-        case ArithKind::Ite:
-          again(f, 1);
-          push(x.cond());
-          return;
-        default:
-          again(f, 1);
-          push(x.right());
-          push(x.left());
-          return;
-      }
-    }
-    if (x.kind() == ArithKind::Ite) {
-      if (f.stage == 1) {
-        bool c = pop_bool();
-        again(f, 2);
-        push(c ? x.left() : x.right());
-      }
-      return;  // stage 2: the branch's value is the result
-    }
-    Number::t r = pop_num();
-    Number::t l = pop_num();
-    switch (x.kind()) {
-      case ArithKind::Add: nums_.push_back(Number::add(l, r)); return;
-      case ArithKind::Sub: nums_.push_back(Number::sub(l, r)); return;
-      case ArithKind::Mul: nums_.push_back(Number::mul(l, r)); return;
-      case ArithKind::Max: nums_.push_back(Number::max(l, r)); return;
-      default: nums_.push_back(Number::min(l, r)); return;
-    }
-  }
-
-  bool pop_bool() {
-    bool b = bools_.back();
-    bools_.pop_back();
-    return b;
-  }
-  Number::t pop_num() {
-    Number::t n = std::move(nums_.back());
-    nums_.pop_back();
-    return n;
-  }
-
-  const Assignment::t& a_;
-  std::vector<Frame> frames_;
-  std::vector<bool> bools_;
-  std::vector<Number::t> nums_;
-};
+  };
+  r.admit_prop = [](Prop p) {
+    if (p.kind() == PropKind::Obits) throw platform::Match_failure("logic/korvel", __LINE__);
+  };
+  return r;
+}
 
 }  // namespace
 
-bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluator(a).prop(p); }
+bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluate::holds(rules(a), a, p); }
 
-Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluator(a).arith(x); }
+Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluate::value(rules(a), a, x); }
 
 }  // namespace Korvel

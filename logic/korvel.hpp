@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // Korvel: the external-solver back end.
 //
 // Solves a formula by running this solver program itself ("./korvel",
@@ -11,6 +12,7 @@
 // read.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +73,15 @@ Number::t number_of_string(const std::string& s);
 std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s);
 std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s);
 
+// mite: the if-then-else of the evaluation: runs mc, then only ma when it
+// gave true, else only mb, and gives that branch's value.
+template <class C, class A, class B>
+auto mite(C&& mc, A&& ma, B&& mb) {
+  const bool c = std::invoke(mc);
+  if (c) return std::invoke(ma);
+  return std::invoke(mb);
+}
+
 // Evaluation under a solution of this back end.
 bool eval_p(EncodingState& s, Prop p, const Assignment::t& a);
 Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a);
@@ -97,6 +108,15 @@ void kill_all(const std::vector<Job>& jobs);
 std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd);
 
 namespace detail {
+// The signal state shared by a run of the back end and the job runner: a
+// stop request (SIGTERM or SIGALRM during a run or a read) and the job
+// runner's stop flag (set by its handlers, never reset).
+extern volatile sig_atomic_t stop_requested;
+extern volatile sig_atomic_t stop_flag_set;
+void on_stop(int);
+void on_flag(int);
+// Installs h without SA_RESTART, so that a blocked call returns with EINTR.
+void set_handler(int sig, void (*h)(int));
 // The handlers that set the stop flag.
 void flag_handlers();
 // The default actions.

@@ -9,9 +9,11 @@
 #include "logic/miniSatP.hpp"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "logic/accessMinisatP.hpp"
+#include "logic/evaluate.hpp"
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
 #include "util/util.hpp"
@@ -177,12 +179,30 @@ int variables(const std::vector<PbConstraint>& cs) {
   return static_cast<int>(seen.size());
 }
 
+PbTerms merged(const PbTerms& ts) {
+  PbTerms out;
+  std::unordered_map<int, std::size_t> at;  // variable -> its place in out
+  at.reserve(ts.size());
+  for (const PbTerm& term : ts) {
+    auto [it, fresh] = at.try_emplace(term.second, out.size());
+    if (fresh) {
+      out.push_back(term);
+    } else {
+      int& c = out[it->second].first;
+      c = static_cast<int>(static_cast<std::uint32_t>(c) + static_cast<std::uint32_t>(term.first));
+    }
+  }
+  std::erase_if(out, [](const PbTerm& term) { return term.first == 0; });
+  return out;
+}
+
 void send(const PbTerms& ts, int rhs, int code) {
   std::vector<std::string> names;
   std::vector<std::int64_t> coefs;
-  names.reserve(ts.size());
-  coefs.reserve(ts.size());
-  for (const PbTerm& term : ts) {
+  const PbTerms sent = merged(ts);
+  names.reserve(sent.size());
+  coefs.reserve(sent.size());
+  for (const PbTerm& term : sent) {
     coefs.push_back(term.first);
     names.push_back(std::to_string(term.second));
   }
@@ -230,64 +250,49 @@ std::optional<Assignment::t> solve(EncodingState& s, Prop p, const std::optional
   return build_ass(s, names);
 }
 
-Number::t xt(Arith a, const Assignment::t& ass) {
-  // Sums may be deep: evaluate on an explicit stack, leaves scaled by the
-  // factor of their enclosing differences and constant products.
-  Number::t sum = Number::zero;
-  std::vector<std::pair<Arith, Number::t>> stack{{a, Number::one}};
-  while (!stack.empty()) {
-    auto [x, factor] = stack.back();
-    stack.pop_back();
-    switch (x.kind()) {
-      case ArithKind::Var: sum = Number::add(sum, Number::mul(factor, Assignment::find_a(x, ass))); break;
-      case ArithKind::Const: sum = Number::add(sum, Number::mul(factor, x.value())); break;
-      case ArithKind::Add:
-        stack.emplace_back(x.right(), factor);
-        stack.emplace_back(x.left(), factor);
-        break;
-      case ArithKind::Sub:
-        stack.emplace_back(x.right(), Number::minus(factor));
-        stack.emplace_back(x.left(), factor);
-        break;
-      case ArithKind::Mul:
-        if (x.left().kind() != ArithKind::Const) fail(x);
-        stack.emplace_back(x.right(), Number::mul(factor, x.left().value()));
-        break;
-      default:
-        fail(x);
-    }
-  }
-  return sum;
-}
+namespace {
 
-bool eval_p(Prop p, const Assignment::t& a) {
-  std::vector<Prop> stack{p};
-  while (!stack.empty()) {
-    Prop q = stack.back();
-    stack.pop_back();
+// This back end evaluates what it translates: conjunctions (stopping at a
+// false left operand) of comparisons with a constant right side, over sums,
+// differences and constant multiples of variables; every variable has a
+// value in its model.
+Evaluate::Rules rules(const Assignment::t& ass) {
+  Evaluate::Rules r;
+  r.var = [&ass](Arith x) { return Assignment::find_a(x, ass); };
+  r.admit_prop = [](Prop q) {
     switch (q.kind()) {
-      case PropKind::Top: break;
-      case PropKind::Bot: return false;
-      case PropKind::And:
-        stack.push_back(q.right());
-        stack.push_back(q.left());
-        break;
+      case PropKind::Top:
+      case PropKind::Bot:
+      case PropKind::And: return;
       case PropKind::Eq:
       case PropKind::Gt:
-      case PropKind::Ge: {
+      case PropKind::Ge:
         if (q.rhs().kind() != ArithKind::Const) fail(q);
-        Number::t x = xt(q.lhs(), a);
-        const Number::t& c = q.rhs().value();
-        bool v = q.kind() == PropKind::Eq ? Number::eq(x, c) : q.kind() == PropKind::Gt ? Number::gt(x, c) : Number::ge(x, c);
-        if (!v) return false;
-        break;
-      }
-      default:
-        fail(q);
+        return;
+      default: fail(q);
     }
-  }
-  return true;
+  };
+  r.admit_arith = [](Arith x) {
+    switch (x.kind()) {
+      case ArithKind::Var:
+      case ArithKind::Const:
+      case ArithKind::Add:
+      case ArithKind::Sub: return;
+      case ArithKind::Mul:
+        if (x.left().kind() != ArithKind::Const) fail(x);
+        return;
+      default: fail(x);
+    }
+  };
+  r.and_stops_at_false = true;
+  return r;
 }
+
+}  // namespace
+
+Number::t xt(Arith a, const Assignment::t& ass) { return Evaluate::value(rules(ass), ass, a); }
+
+bool eval_p(Prop p, const Assignment::t& a) { return Evaluate::holds(rules(a), a, p); }
 
 Number::t eval_a(Arith a, const Assignment::t& ass) {
   try {

@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // MiniSatP: the pseudo-Boolean back end.
 //
 // Solves a conjunction of linear comparisons between sums of arithmetic
@@ -44,6 +45,7 @@ extern const PbConstraint false_;
 PbConstraint eq(PbTerms ts, int rhs);
 PbConstraint gt(PbTerms ts, int rhs);
 PbConstraint ge(PbTerms ts, int rhs);
+// mn: the objective to minimise (relation code 3, rhs 0).
 PbConstraint mn(PbTerms ts);
 // The terms of a constraint.
 const PbTerms& termlist(const PbConstraint& c);
@@ -70,6 +72,13 @@ int to_int(const Number::t& n);
 
 // The number of distinct variables in the terms of all constraints.
 int variables(const std::vector<PbConstraint>& cs);
+// The terms with the coefficients of each variable summed (wrapping like
+// the coefficients themselves), in the order of each variable's first
+// occurrence, and every term with coefficient 0 dropped: MiniSat+ refuses a
+// variable that occurs twice in one constraint.
+PbTerms merged(const PbTerms& ts);
+// Hands the merged terms (an empty sum is the adapter's to write) to the
+// adapter.
 void send(const PbTerms& ts, int rhs, int code);
 void send_constraint(const PbConstraint& c);
 
@@ -82,6 +91,8 @@ std::optional<Assignment::t> solve(EncodingState& s, Prop p, const std::optional
 
 // Evaluation under a solution of this back end.
 bool eval_p(Prop p, const Assignment::t& a);
+// xt: the value of a linear term (variables, constants, +, -, constant
+// multiples) under the model; other terms fail as unsupported.
 Number::t xt(Arith a, const Assignment::t& ass);
 Number::t eval_a(Arith a, const Assignment::t& ass);
 

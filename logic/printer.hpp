@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // The SMT-LIB 1.2 benchmark of a formula: a fixed header, the declarations
 // of the arithmetic variables and atoms that occur in it, a non-negativity
 // assumption for every variable that may not be negative, and the formula.

@@ -4,6 +4,7 @@
 // makes the denominator positive. Comparisons cross-multiply and rely on the
 // positive denominators; they wrap like every other product.
 #include "logic/rational.hpp"
+#include "platform/hash.hpp"
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
@@ -137,7 +138,7 @@ int structural_compare(const t& a, const t& b) {
 
 std::size_t hash(const t& q) {
   std::size_t h = Integer::hash(q.num);
-  return h ^ (Integer::hash(q.den) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  return platform::hash_combine(h, Integer::hash(q.den));
 }
 
 }  // namespace Rational

@@ -5,6 +5,7 @@
 // d*q^2. All products are wrapping rational products, so large values can
 // compare wrongly; nothing here has undefined behaviour.
 #include "logic/real.hpp"
+#include "platform/hash.hpp"
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
@@ -216,8 +217,8 @@ int structural_compare(const t& x, const t& y) {
 
 std::size_t hash(const t& x) {
   std::size_t h = Rational::hash(x.a);
-  h ^= Rational::hash(x.b) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  h ^= Integer::hash(x.d) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  h = platform::hash_combine(h, Rational::hash(x.b));
+  h = platform::hash_combine(h, Integer::hash(x.d));
   return h;
 }
 

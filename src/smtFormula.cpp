@@ -11,14 +11,13 @@
 #include <deque>
 #include <functional>
 #include <algorithm>
+#include "platform/hash.hpp"
 
 namespace SmtFormula {
 
 namespace {
 
-inline std::size_t mix(std::size_t h, std::size_t v) {
-  return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-}
+inline std::size_t mix(std::size_t h, std::size_t v) { return platform::hash_combine(h, v); }
 
 template <class Node>
 std::size_t node_hash(const Node& n, std::size_t extra) {

@@ -208,6 +208,19 @@ TEST(KorvelEval, ConnectivesTermsAndWidthAnnotations) {
   EXPECT_THROW(Korvel::eval_p(s, Obits(3, Top), a), platform::Match_failure);
 }
 
+TEST(KorvelEval, MiteRunsTheConditionThenOnlyTheChosenBranch) {
+  std::string trace;
+  auto branch = [&](const char* name, int v) {
+    return [&trace, name, v] {
+      trace += name;
+      return v;
+    };
+  };
+  EXPECT_EQ(Korvel::mite([&] { trace += "c"; return true; }, branch("a", 1), branch("b", 2)), 1);
+  EXPECT_EQ(Korvel::mite([&] { trace += "c"; return false; }, branch("a", 1), branch("b", 2)), 2);
+  EXPECT_EQ(trace, "cacb");
+}
+
 }  // namespace
 
 namespace {

@@ -75,6 +75,20 @@ TEST(MiniSatPModel, BuildAssignmentFromTrueNames) {
   EXPECT_FALSE(MiniSatP::eval_p(And(Bot, Or(Top, Top)), a));
 }
 
+TEST(MiniSatPSend, RepeatedVariablesAreMergedInFirstOccurrenceOrder) {
+  struct Case {
+    const char* name;
+    PbTerms in, out;
+  } cases[] = {
+      {"x0 + x1 - x1 over 2-bit naturals", {{1, 0}, {2, 1}, {1, 2}, {2, 3}, {-1, 2}, {-2, 3}}, {{1, 0}, {2, 1}}},
+      {"coefficients summed at the first place", {{1, 5}, {2, 3}, {4, 5}}, {{5, 5}, {2, 3}}},
+      {"every term cancels", {{3, 1}, {-3, 1}}, {}},
+      {"a zero coefficient alone is dropped", {{0, 0}}, {}},
+      {"sums wrap like the coefficients", {{2147483647, 4}, {1, 4}}, {{-2147483647 - 1, 4}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MiniSatP::merged(c.in), c.out) << c.name;
+}
+
 class PbBackend : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,6 +108,21 @@ TEST_F(PbBackend, UniqueModelAndInfeasibleProblemsThroughTheDispatcher) {
     EXPECT_TRUE(Number::eq(Solver::eval_a(s, y, *sol), Number::of_int(1)));
     EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Add(x, y), num(20))).has_value());
     EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, And(Top, Bot)).has_value());
+  });
+}
+
+// MiniSat+ aborts on a variable that occurs twice in one constraint.
+TEST_F(PbBackend, VariableOccurringTwiceInOneSum) {
+  const VarSpec bound3{3, false, 1, false, false};
+  Logic::run(std::nullopt, std::nullopt, [&](EncodingState& s) {
+    Arith x0 = Monad::fresh_arith(s, bound3), x1 = Monad::fresh_arith(s, bound3);
+    Prop p = And(Eq(Sub(Add(x0, x1), x1), num(1)), Ge(Add(x1, Add(x1, Sub(x0, x0))), num(4)));
+    auto sol = Solver::solve(s, Solver::PbBackend(), Sub(x1, x1), p);
+    ASSERT_TRUE(sol.has_value());
+    EXPECT_TRUE(Number::eq(Solver::eval_a(s, x0, *sol), Number::one));
+    EXPECT_TRUE(Number::eq(Solver::eval_a(s, x1, *sol), Number::of_int(2)) ||
+                Number::eq(Solver::eval_a(s, x1, *sol), Number::of_int(3)));
+    EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Sub(x1, x1), num(1))).has_value());
   });
 }
 
