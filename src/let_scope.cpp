@@ -248,25 +248,19 @@ class Evaluate {
   std::unordered_map<Key, Result, KeyHash> memo_;
 };
 
-SmtArith Scope::var(const std::string& name) {
-  auto i = term_scope_.find(name);
-  if (i == term_scope_.end() || i->second.empty()) return SmtVar(name);
+template <class T>
+T Scope::leaf(const std::string& name, const Names& scope, T (*make)(const std::string&)) {
+  auto i = scope.find(name);
+  if (i == scope.end() || i->second.empty()) return make(name);
   const int p = i->second.back();
-  SmtArith ref = SmtVar("(ref " + std::to_string(p) + ")");
+  T ref = make("(ref " + std::to_string(p) + ")");
   specials_[ref.node()] = Special{false, p};
   special_vars_ |= ref.node()->vars;
   return ref;
 }
 
-SmtProp Scope::bool_var(const std::string& name) {
-  auto i = formula_scope_.find(name);
-  if (i == formula_scope_.end() || i->second.empty()) return SmtBoolVar(name);
-  const int p = i->second.back();
-  SmtProp ref = SmtBoolVar("(ref " + std::to_string(p) + ")");
-  specials_[ref.node()] = Special{false, p};
-  special_vars_ |= ref.node()->vars;
-  return ref;
-}
+SmtArith Scope::var(const std::string& name) { return leaf(name, term_scope_, &SmtVar); }
+SmtProp Scope::bool_var(const std::string& name) { return leaf(name, formula_scope_, &SmtBoolVar); }
 
 void Scope::push(Pass p) {
   p.parent = top_;

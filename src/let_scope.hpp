@@ -61,6 +61,9 @@ class Scope {
  private:
   friend class Evaluate;
 
+  // The bindings in scope by name, innermost last.
+  using Names = std::unordered_map<std::string, std::vector<int>>;
+
   struct Pass {
     int parent;
     int depth;  // 1 for a binding of the outermost let
@@ -85,6 +88,8 @@ class Scope {
   void push(Pass p);
   int let_record(int mark, Let l);
   template <class T>
+  T leaf(const std::string& name, const Names& scope, T (*make)(const std::string&));
+  template <class T>
   T close_as(int mark, T body, Let let, T (*leaf)(const std::string&));
   std::string term_name_of(SmtArith value);
   void reset();
@@ -92,8 +97,8 @@ class Scope {
   std::vector<Pass> passes_;
   std::vector<Let> lets_;
   int top_ = -1;
-  std::unordered_map<std::string, std::vector<int>> term_scope_;
-  std::unordered_map<std::string, std::vector<int>> formula_scope_;
+  Names term_scope_;
+  Names formula_scope_;
   std::unordered_map<const void*, Special> specials_;
   std::uint64_t special_vars_ = 0;
 };
