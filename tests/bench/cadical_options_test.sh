@@ -8,7 +8,7 @@ set -u
 korvel="$1"; python="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 problem="$here/../../examples/example.smt2"
-evaluator="$here/../../bench/smt_eval.py"
+evaluator="$here/../../tools/smt_eval.py"
 fail=0
 errfile="$(mktemp)"; trap 'rm -f "$errfile"' EXIT
 
