@@ -92,6 +92,24 @@ pid_t fork_child() noexcept {
   return pid;
 }
 
+ReportingChild fork_reporting_child() {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
+  pid_t pid = fork_child();
+  if (pid < 0) {
+    int e = errno;
+    ::close(p[0]);
+    ::close(p[1]);
+    throw platform::Unix_error(e, "fork");
+  }
+  if (pid == 0) {
+    ::close(p[0]);
+    return ReportingChild{0, p[1]};
+  }
+  ::close(p[1]);
+  return ReportingChild{pid, p[0]};
+}
+
 pid_t spawn(const std::string& path, const std::vector<std::string>& args, int in, int out, int err,
             std::initializer_list<int> default_signals, char* const* env, const sigset_t* mask,
             int* exec_error) {

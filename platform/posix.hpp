@@ -90,6 +90,17 @@ void die_with_parent(pid_t parent) noexcept;
 // the pid (0 in the child), or -1 with errno set.
 pid_t fork_child() noexcept;
 
+// A child that reports to its parent on a pipe (the process runner and the
+// job pool): forks as fork_child does, with a close-on-exec pipe made
+// first. In the parent, `fd` is the read end; in the child (pid 0) it is the
+// write end. Each side has closed the other end. A failed pipe or fork is a
+// Unix_error, with nothing left open.
+struct ReportingChild {
+  pid_t pid;
+  int fd;
+};
+ReportingChild fork_reporting_child();
+
 // Starts the program at `path` with the arguments (argv[0] included) on the
 // descriptors in, out and err (-1 keeps the caller's), with
 // `default_signals` set to their default dispositions, with the signal mask

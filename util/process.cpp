@@ -27,12 +27,7 @@ namespace Tovra::Process {
 
 namespace {
 
-using platform::posix::end_process;
-using platform::posix::flush_everything;
-using platform::posix::kMaxTimer;
-using platform::posix::poll_signals;
-using platform::posix::to_timeval;
-using platform::posix::write_all;
+namespace posix = platform::posix;
 
 volatile sig_atomic_t g_stop = 0;
 
@@ -53,23 +48,23 @@ sigset_t stop_signals() {
 
 // The whole life of a child: never returns.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job, const sigset_t& open_mask,
-                        const platform::posix::Handlers& others) noexcept {
+                        const posix::Handlers& others) noexcept {
   try {
     set_signals(SIG_DFL);
     others.restore_in_child();
     sigprocmask(SIG_SETMASK, &open_mask, nullptr);
-    write_all(fd, "sync", 4);
+    posix::write_all(fd, "sync", 4);
     double remaining = 0.0;
     if (deadline) {
       remaining = *deadline - now();
       if (!(remaining >= 0.001)) remaining = 0.001;  // also catches NaN
-      if (remaining > kMaxTimer) remaining = kMaxTimer;
+      if (remaining > posix::kMaxTimer) remaining = posix::kMaxTimer;
     }
     // The deadline is due or past: end without running the function.
     if (remaining >= 0.0005 && remaining <= 0.0015) _exit(0);
     if (remaining > 0.0) {
       itimerval t{};
-      t.it_value = to_timeval(remaining);
+      t.it_value = posix::to_timeval(remaining);
       setitimer(ITIMER_REAL, &t, nullptr);
     }
     std::optional<std::string> result;
@@ -89,18 +84,18 @@ sigset_t stop_signals() {
     }
     // The parent kills this child as soon as it has read the report, so
     // whatever the child printed must be out before the report is.
-    flush_everything();
+    posix::flush_everything();
     platform::Writer w;
     w.i64(static_cast<int64_t>(getpid()));
     w.boolean(result.has_value());
     if (result) w.bytes(*result);
     w.f64(left);
     std::string report = platform::frame(w.data());
-    write_all(fd, report.data(), report.size());
+    posix::write_all(fd, report.data(), report.size());
     ::close(fd);
   } catch (...) {
   }
-  end_process();
+  posix::end_process();
 }
 
 
@@ -128,7 +123,7 @@ class Children {
     int error = 0;
     for (Child& c : list) {
       if (c.pid <= 0) continue;
-      int e = platform::posix::terminate(c.pid);
+      int e = posix::terminate(c.pid);
       if (e != 0 && error == 0) error = e;
       c.pid = -1;
     }
@@ -167,7 +162,7 @@ class Signal_scope {
   ~Signal_scope() {
     if (!active_) return;
     release();
-    if (g_stop) end_process();
+    if (g_stop) posix::end_process();
   }
 
   // Restores the signal mask (pending stop signals reach the flag) and the
@@ -189,37 +184,25 @@ class Signal_scope {
     for (int sig : kOtherStops) sigaction(sig, &sa, nullptr);
   }
 
-  const platform::posix::Handlers& others() const { return others_; }
+  const posix::Handlers& others() const { return others_; }
 
   const sigset_t& saved() const { return saved_; }
   // The mask inside the waits: the saved one with the stop signals open.
   const sigset_t& open() const { return open_; }
 
  private:
-  platform::posix::Handlers others_;
+  posix::Handlers others_;
   sigset_t saved_;
   sigset_t open_;
   bool active_ = true;
 };
 
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& child_mask, const platform::posix::Handlers& others) {
+                      const sigset_t& child_mask, const posix::Handlers& others) {
   for (size_t i = 0; i < jobs.size(); ++i) {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
-    pid_t pid = platform::posix::fork_child();
-    if (pid < 0) {
-      int e = errno;
-      ::close(p[0]);
-      ::close(p[1]);
-      throw platform::Unix_error(e, "fork");
-    }
-    if (pid == 0) {
-      ::close(p[0]);
-      child(deadline, p[1], jobs[i], child_mask, others);
-    }
-    ::close(p[1]);
-    children.list.insert(children.list.begin(), Child{pid, p[0], i, {}, false});
+    posix::ReportingChild c = posix::fork_reporting_child();
+    if (c.pid == 0) child(deadline, c.fd, jobs[i], child_mask, others);
+    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false});
   }
 }
 
@@ -273,7 +256,7 @@ class Pipe_session : public Session {
     std::vector<pollfd> fds;
     std::vector<Child*> who;
     for (;;) {
-      poll_signals(open_);
+      posix::poll_signals(open_);
       if (g_stop) throw Stop();
       fds.clear();
       who.clear();
@@ -321,7 +304,7 @@ class Pipe_session : public Session {
 
 }  // namespace
 
-double now() { return platform::posix::now(); }
+double now() { return posix::now(); }
 
 void set_signals(void (*disposition)(int)) {
   struct sigaction sa {};
@@ -334,7 +317,7 @@ void set_signals(void (*disposition)(int)) {
 
 void kill(const std::vector<long>& pids) {
   for (long pid : pids) {
-    int e = platform::posix::terminate(static_cast<pid_t>(pid));
+    int e = posix::terminate(static_cast<pid_t>(pid));
     if (e != 0) throw platform::Unix_error(e, "kill");
   }
 }
@@ -367,7 +350,7 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   bool stopped = false;
   try {
     read_sync(children);
-    poll_signals(signals.open());
+    posix::poll_signals(signals.open());
     if (g_stop) throw Stop();
     collect(session);
   } catch (const Stop&) {
@@ -376,11 +359,11 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   if (stopped) {
     signals.ignore_all();
     children.reap();
-    end_process();
+    posix::end_process();
   }
   int error = children.reap();
   signals.release();
-  if (g_stop) end_process();
+  if (g_stop) posix::end_process();
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 

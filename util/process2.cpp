@@ -163,21 +163,9 @@ class Running {
 
 // Creates the pipe and the child of one job: the record of the new job.
 Record fork_pipe(double limit, int index, const std::pair<Job, int>& item, const sigset_t& child_mask) {
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
-  pid_t pid = platform::posix::fork_child();
-  if (pid < 0) {
-    int e = errno;
-    ::close(p[0]);
-    ::close(p[1]);
-    throw platform::Unix_error(e, "fork");
-  }
-  if (pid == 0) {
-    ::close(p[0]);
-    child(limit, p[1], item.first, child_mask);
-  }
-  ::close(p[1]);
-  return make(pid, index, p[0], item.second);
+  platform::posix::ReportingChild c = platform::posix::fork_reporting_child();
+  if (c.pid == 0) child(limit, c.fd, item.first, child_mask);
+  return make(c.pid, index, c.fd, item.second);
 }
 
 // One finished job: (pid, result, weight) after its child was killed and
