@@ -4,7 +4,7 @@
 // cast back, which is two's-complement wrapping. The two cases where C++
 // division itself is undefined, INT64_MIN / -1 and INT64_MIN % -1, are
 // answered directly (INT64_MIN and 0). The text parse follows the platform's
-// integer conversion; the big-integer conversions are in bigint.cpp.
+// integer conversion; the big-integer conversions are in integer_big.cpp.
 #include "logic/integer.hpp"
 
 #include <cmath>

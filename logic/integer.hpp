@@ -10,7 +10,7 @@
 //
 // The arbitrary-precision boundary (`of_big_int`, `to_big_int`, the
 // conversions of `Rational`, `Real` and `Minf` from and to big numbers) uses
-// GMP's mpz_class and lives in logic/bigint.cpp.
+// GMP's mpz_class and lives in logic/integer_big.cpp.
 #pragma once
 
 #include <gmpxx.h>

@@ -21,8 +21,8 @@
 #include "src/lexer2.hpp"
 #include "src/parser.hpp"
 #include "src/parser2.hpp"
-#include "src/simplify.hpp"
-#include "src/trelm.hpp"
+#include "src/smtFormula_simplify.hpp"
+#include "src/smtFormula_trelm.hpp"
 #include "util/util.hpp"
 
 namespace Main {

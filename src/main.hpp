@@ -22,7 +22,7 @@
 #include "platform/arg.hpp"
 #include "platform/failure.hpp"
 #include "platform/serialize.hpp"
-#include "src/options.hpp"
+#include "src/main_options.hpp"
 #include "src/smtFormula.hpp"
 
 namespace Main {

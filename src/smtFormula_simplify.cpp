@@ -12,7 +12,7 @@
 // are rounded to the next integer only for integer sorts (for the others
 // x > c gives the bound c, which holds though it is not reached). Products are bounded above only when
 // their factors are known to be non-negative.
-#include "src/simplify.hpp"
+#include "src/smtFormula_simplify.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 // The driver's settings record (see options.hpp).
-#include "src/options.hpp"
+#include "src/main_options.hpp"
 
 namespace Main {
 

@@ -4,7 +4,7 @@
 // Nodes are interned, so each walk memoises by node and visits a shared
 // subterm once; every walk keeps an explicit stack, since a conjunction of
 // many assumptions or a long sum folds into a deep chain.
-#include "src/trelm.hpp"
+#include "src/smtFormula_trelm.hpp"
 
 #include <deque>
 #include <unordered_set>

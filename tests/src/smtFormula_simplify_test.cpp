@@ -1,7 +1,7 @@
 // The simplification passes: the pipeline on small problems, each rule with
 // the bounds that license it, the cases where a bound must not be assumed,
 // and a differential test against exhaustive search on random problems.
-#include "src/simplify.hpp"
+#include "src/smtFormula_simplify.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The reduced non-linear output: translation, distribution of products over
 // sums, indicators of disjunctions, the printed frame and its failures.
-#include "src/trelm.hpp"
+#include "src/smtFormula_trelm.hpp"
 
 #include <gtest/gtest.h>
 
