@@ -3,7 +3,7 @@ BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build korvel run test test-sanitize bench bench-scaling cadical-study clean
+.PHONY: deps configure build korvel run test test-sanitize check-format bench bench-scaling cadical-study clean
 
 deps:
 	bash scripts/install-deps
@@ -20,6 +20,10 @@ korvel: configure
 
 run: korvel
 	@bash scripts/run-example $(BUILD)/korvel
+
+# The layout of every C++ file against .clang-format (CI runs it first).
+check-format: deps
+	bash scripts/check-format
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
