@@ -211,6 +211,20 @@ void send(const PbTerms& ts, int rhs, int code) {
 
 void send_constraint(const PbConstraint& c) { send(c.terms, c.rhs, code(c)); }
 
+int val_of_pb(const PbTerms& ts, const Assignment::t& truth) {
+  int sum = 0;
+  for (const PbTerm& term : ts)
+    if (Assignment::val_of(Formula::Atom(term.second), truth))
+      sum = static_cast<int>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(term.first));
+  return sum;
+}
+
+Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth) { return Number::of_int(val_of_pb(ts, truth)); }
+
+Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v, const PbTerms& ts) {
+  return Assignment::add_a(Formula::Var(v), val_of_a(ts, truth), std::move(a));
+}
+
 Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names) {
   Assignment::t truth;
   for (const std::string& n : names) {
@@ -223,13 +237,7 @@ Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names)
     truth = Assignment::add_p(Formula::Atom(id), true, std::move(truth));
   }
   Assignment::t a = Assignment::empty;
-  for (const auto& [v, ts] : s.pb_table()) {
-    int sum = 0;
-    for (const PbTerm& term : ts)
-      if (Assignment::val_of(Formula::Atom(term.second), truth))
-        sum = static_cast<int>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(term.first));
-    a = Assignment::add_a(Formula::Var(v), Number::of_int(sum), std::move(a));
-  }
+  for (const auto& [v, ts] : s.pb_table()) a = add_a(truth, std::move(a), v, ts);
   return a;
 }
 
@@ -300,6 +308,70 @@ Number::t eval_a(Arith a, const Assignment::t& ass) {
   } catch (const platform::Not_found&) {
     return Number::zero;
   }
+}
+
+namespace {
+
+[[noreturn]] void fail_operator(Prop p) {
+  throw platform::Failure(platform::asprintf("operator %a not suppored", platform::pr(Formula::fpfp, p)));
+}
+[[noreturn]] void fail_operator(Arith a) {
+  throw platform::Failure(platform::asprintf("operator %a not suppored", platform::pr(Formula::fpfa, a)));
+}
+
+// A constant other than zero may stand only as a constant factor or as the
+// right side of a comparison; where a term's value is asked for, it fails.
+void admit_value(Arith x) {
+  if (x.kind() == ArithKind::Const && !(x == Formula::zero_term())) fail_operator(x);
+}
+
+// val_of and val_of2 evaluate what the translation takes; a constant is
+// checked where it stands (the evaluator itself sees every constant alike).
+Evaluate::Rules monadic_rules(EncodingState& s, const Assignment::t& truth) {
+  Evaluate::Rules r;
+  r.var = [&s, &truth](Arith x) { return val_of_a(gen(s, x.var()), truth); };
+  r.admit_prop = [](Prop q) {
+    switch (q.kind()) {
+      case PropKind::Top:
+      case PropKind::Bot:
+      case PropKind::And: return;
+      case PropKind::Eq:
+      case PropKind::Gt:
+      case PropKind::Ge:
+        if (q.rhs().kind() != ArithKind::Const) fail_operator(q);
+        admit_value(q.lhs());
+        return;
+      default: fail_operator(q);
+    }
+  };
+  r.admit_arith = [](Arith x) {
+    switch (x.kind()) {
+      case ArithKind::Var:
+      case ArithKind::Const: return;
+      case ArithKind::Add:
+      case ArithKind::Sub:
+        admit_value(x.left());
+        admit_value(x.right());
+        return;
+      case ArithKind::Mul:
+        if (x.left().kind() != ArithKind::Const) fail_operator(x);
+        admit_value(x.right());
+        return;
+      default: fail_operator(x);
+    }
+  };
+  return r;
+}
+
+}  // namespace
+
+Number::t val_of2(EncodingState& s, Arith a, const Assignment::t& truth) {
+  admit_value(a);
+  return Evaluate::value(monadic_rules(s, truth), truth, a);
+}
+
+bool val_of(EncodingState& s, Prop p, const Assignment::t& truth) {
+  return Evaluate::holds(monadic_rules(s, truth), truth, p);
 }
 
 }  // namespace MiniSatP
