@@ -121,13 +121,13 @@ void report_text(const char* text) {
 // The handlers print their message and return, so the solve goes on. The
 // messages are fixed texts: no formatting (which is not safe in a handler)
 // is needed for them. The program leaves no temporary files to delete.
-void on_sigint(int) {
+void SIGINT_handler(int) {
   const int saved = errno;
   report_text("\n");
   report_text("*** INTERRUPTED ***\n");
   errno = saved;
 }
-void on_sigterm(int) {
+void SIGTERM_handler(int) {
   const int saved = errno;
   report_text("\n");
   report_text("*** TERMINATED ***\n");
@@ -297,8 +297,8 @@ void addConstraint(const char* const* names, const std::int64_t* coefs, int n, s
 
 int solvePb(std::vector<std::string>& names_out) {
   Problem& p = problem();
-  install(SIGINT, on_sigint);
-  install(SIGTERM, on_sigterm);
+  install(SIGINT, SIGINT_handler);
+  install(SIGTERM, SIGTERM_handler);
   struct Restore {
     ~Restore() {
       signal(SIGINT, SIG_DFL);
