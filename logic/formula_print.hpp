@@ -1,3 +1,4 @@
+// Not called by a korvel run: library code, built and tested with the rest.
 // The one prefix walk over formulas and terms, shared by the formula
 // printers (`fpfp`, `fpfa`, logic/formula_print.cpp) and the SMT-LIB 1.2
 // benchmark writer (`fprintf_smt`, logic/printer.cpp).
