@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -32,6 +34,9 @@ extern char** environ;
 namespace accessMinisatP {
 
 namespace {
+
+// At namespace scope, not a function's static: the signal handlers read it.
+Settings the_settings;
 
 struct Problem {
   int n_vars = 0;
@@ -67,16 +72,66 @@ std::string terms(const char* const* names, const std::int64_t* coefs, int n) {
   return out;
 }
 
-// The messages of the handlers, as the solver's comment lines.
-void on_sigint(int) {
-  static const char text[] = "c \nc *** INTERRUPTED ***\n";
-  ssize_t r = write(STDOUT_FILENO, text, sizeof text - 1);
-  (void)r;
+// Writes n bytes, retrying after EINTR; output that cannot be written is
+// dropped, as a closed standard output drops the program's comments.
+void write_bytes(int fd, const char* data, std::size_t n) noexcept {
+  while (n > 0) {
+    ssize_t w = write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
 }
-void on_sigterm(int) {
-  static const char text[] = "c \nc *** TERMINATED ***\n";
-  ssize_t r = write(STDOUT_FILENO, text, sizeof text - 1);
-  (void)r;
+
+// Where reportf stands: at the start of a line, and inside bold text.
+volatile sig_atomic_t at_line_start = 1;
+volatile sig_atomic_t bold = 0;
+
+// Writes text by reportf's rules with write(2) alone, so that the signal
+// handlers can use it too.
+void report_text(const char* text) {
+  char buf[512];
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n == sizeof buf) {
+      write_bytes(STDOUT_FILENO, buf, n);
+      n = 0;
+    }
+    buf[n++] = c;
+  };
+  const bool satlive = the_settings.opt_satlive;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p == '\b') {
+      bold = !bold;
+      continue;
+    }
+    if (at_line_start && satlive) {
+      put('c');
+      put(' ');
+    }
+    put(*p);
+    at_line_start = *p == '\n';
+  }
+  write_bytes(STDOUT_FILENO, buf, n);
+}
+
+// The handlers print their message and return, so the solve goes on. The
+// messages are fixed texts: no formatting (which is not safe in a handler)
+// is needed for them. The program leaves no temporary files to delete.
+void SIGINT_handler(int) {
+  const int saved = errno;
+  report_text("\n");
+  report_text("*** INTERRUPTED ***\n");
+  errno = saved;
+}
+void SIGTERM_handler(int) {
+  const int saved = errno;
+  report_text("\n");
+  report_text("*** TERMINATED ***\n");
+  errno = saved;
 }
 
 void install(int sig, void (*handler)(int)) {
@@ -88,17 +143,9 @@ void install(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
-void write_all(int fd, const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    ssize_t w = write(fd, s.data() + done, s.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;  // the child is gone; its answer (or none) tells the rest
-    }
-    done += static_cast<std::size_t>(w);
-  }
-}
+// A child that is gone leaves the rest unwritten: its answer (or none)
+// tells the rest.
+void write_all(int fd, const std::string& s) { write_bytes(fd, s.data(), s.size()); }
 
 std::string read_all(int fd) {
   std::string out;
@@ -121,7 +168,10 @@ std::string run_program(const std::string& input) {
   for (char** e = environ; *e != nullptr; ++e)
     if (std::strncmp(*e, "PBSATISFIABILITYONLY=", 21) != 0) env.push_back(*e);
   env.push_back(nullptr);
-  const std::vector<std::string> argv = {"minisat+", "-v0", "/dev/stdin"};
+  std::vector<std::string> argv = {"minisat+", "/dev/stdin"};
+  const Settings& set = settings();
+  if (set.opt_result) argv.push_back(*set.opt_result);
+  for (std::string& o : program_options(set)) argv.push_back(std::move(o));
   const char* path = program();
 
   int in[2], out[2];
@@ -159,10 +209,54 @@ std::string run_program(const std::string& input) {
 
 const char* program() { return KORVEL_MINISATP_PROGRAM; }
 
+Settings& settings() { return the_settings; }
+
+std::vector<std::string> program_options(const Settings& s) {
+  static const char* const convert[] = {"-cs", "-ca", "-cb", "-cm"};
+  static const char* const convert_goal[] = {"-gs", "-ga", "-gb", "-gm"};
+  auto number = [](const char* name, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "-%s=%g", name, v);
+    return std::string(buf);
+  };
+  std::vector<std::string> o;
+  o.push_back(s.opt_solver == 1 ? "-S" : "-M");
+  if (s.opt_convert >= 0 && s.opt_convert < 4) o.push_back(convert[s.opt_convert]);
+  if (s.opt_convert_goal >= 0 && s.opt_convert_goal < 4) o.push_back(convert_goal[s.opt_convert_goal]);
+  if (!s.opt_convert_weak) o.push_back("-w");
+  o.push_back(number("bdd-thres", s.opt_bdd_thres));
+  o.push_back(number("sort-thres", s.opt_sort_thres));
+  o.push_back(number("goal-bias", s.opt_goal_bias));
+  if (s.opt_command == 1) o.push_back("-first");
+  if (s.opt_goal != std::numeric_limits<std::int64_t>::max()) o.push_back("-goal=" + std::to_string(s.opt_goal));
+  if (s.opt_branch_pbvars) o.push_back("-p");
+  o.push_back(s.opt_polarity_sug > 0 ? "-ps+" : s.opt_polarity_sug < 0 ? "-ps-" : "-ps0");
+  if (!s.opt_ansi) o.push_back("-a");
+  o.push_back("-v" + std::to_string(s.opt_verbosity < 0 ? 0 : s.opt_verbosity > 2 ? 2 : s.opt_verbosity));
+  if (s.opt_cnf) o.push_back("-cnf=" + *s.opt_cnf);
+  return o;
+}
+
+void reportf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  std::fflush(stdout);  // what stdio holds comes first
+  report_text(text.c_str());
+}
+
 void initPbSolving(int n_vars, int n_constraints, bool no_goal) {
   (void)no_goal;
   Problem& p = problem();
   p = Problem();
+  settings().opt_verbosity = 0;
+  settings().opt_command = 0;
   p.n_vars = n_vars;
   p.n_constraints = n_constraints;
 }
@@ -203,8 +297,8 @@ void addConstraint(const char* const* names, const std::int64_t* coefs, int n, s
 
 int solvePb(std::vector<std::string>& names_out) {
   Problem& p = problem();
-  install(SIGINT, on_sigint);
-  install(SIGTERM, on_sigterm);
+  install(SIGINT, SIGINT_handler);
+  install(SIGTERM, SIGTERM_handler);
   struct Restore {
     ~Restore() {
       signal(SIGINT, SIG_DFL);
@@ -218,6 +312,7 @@ int solvePb(std::vector<std::string>& names_out) {
   std::string text = run_program(input);
 
   bool model = false;
+  bool contradictory = false;
   std::vector<bool> value(p.names.size(), false);
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -226,6 +321,7 @@ int solvePb(std::vector<std::string>& names_out) {
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
     if (line == "s OPTIMUM FOUND" || line == "s SATISFIABLE") model = true;
+    if (line == "s UNSATISFIABLE") contradictory = true;
     if (line.rfind("v ", 0) != 0) continue;
     std::size_t i = 2;
     while (i < line.size()) {
@@ -238,7 +334,10 @@ int solvePb(std::vector<std::string>& names_out) {
       if (k >= 0 && static_cast<std::size_t>(k) < value.size()) value[static_cast<std::size_t>(k)] = true;
     }
   }
-  if (!model) return -1;
+  int& command = settings().opt_command;
+  if (model && !p.has_objective) command = 1;
+  if (contradictory) command = 0;
+  if (!model) return command == 1 ? -2 : -1;
   names_out.clear();
   for (std::size_t k = 0; k < value.size(); ++k)
     if (value[k] && static_cast<int>(k) != p.dummy) names_out.push_back(p.names[k]);

@@ -1,9 +1,12 @@
-// The prefix printers of formulas and terms.
+// The prefix printers of formulas and terms, and the walk behind them that
+// the SMT-LIB 1.2 benchmark writer shares (logic/formula_print.hpp).
 //
 // The formats ("(and %a %a)", "p%d", ...) contain no boxes or break hints,
 // so a node prints as its literal pieces in order. The walk keeps a stack of
 // pieces still to print (a node, a fixed text), so a formula of any depth
 // prints without recursion.
+#include "logic/formula_print.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -92,13 +95,13 @@ void branches(std::vector<Piece>& stack, Arith a, Arith b) {
   stack.push_back(text(" "));
 }
 
-void print_arith(platform::Formatter& fmt, std::vector<Piece>& stack, Arith x) {
+void print_arith(platform::Formatter& fmt, std::vector<Piece>& stack, Arith x, ConstPrinter constant) {
   switch (x.kind()) {
     case ArithKind::Var:
       print_named(fmt, 'x', x.var().id);
       break;
     case ArithKind::Const:
-      Number::fprintf(fmt, x.value());
+      constant(fmt, x.value());
       break;
     case ArithKind::Fresh:
       fmt.print_string("(fresh ");
@@ -136,7 +139,7 @@ void print_arith(platform::Formatter& fmt, std::vector<Piece>& stack, Arith x) {
   }
 }
 
-void run(platform::Formatter& fmt, Piece first) {
+void run(platform::Formatter& fmt, Piece first, ConstPrinter constant) {
   std::vector<Piece> stack{first};
   while (!stack.empty()) {
     const Piece w = stack.back();
@@ -149,7 +152,7 @@ void run(platform::Formatter& fmt, Piece first) {
         print_prop(fmt, stack, Prop(static_cast<const PropNode*>(w.node)));
         break;
       case Piece::Kind::arith:
-        print_arith(fmt, stack, Arith(static_cast<const ArithNode*>(w.node)));
+        print_arith(fmt, stack, Arith(static_cast<const ArithNode*>(w.node)), constant);
         break;
     }
   }
@@ -157,8 +160,15 @@ void run(platform::Formatter& fmt, Piece first) {
 
 }  // namespace
 
-void fpfp(platform::Formatter& fmt, const Prop& p) { run(fmt, of(p)); }
-void fpfa(platform::Formatter& fmt, const Arith& x) { run(fmt, of(x)); }
+void print_prefix(platform::Formatter& fmt, const Prop& p, ConstPrinter constant) {
+  run(fmt, of(p), constant);
+}
+void print_prefix(platform::Formatter& fmt, const Arith& x, ConstPrinter constant) {
+  run(fmt, of(x), constant);
+}
+
+void fpfp(platform::Formatter& fmt, const Prop& p) { print_prefix(fmt, p, Number::fprintf); }
+void fpfa(platform::Formatter& fmt, const Arith& x) { print_prefix(fmt, x, Number::fprintf); }
 
 std::string to_string_p(const Prop& p) {
   platform::fprintf(platform::str_formatter(), "%a", platform::pr(fpfp, p));

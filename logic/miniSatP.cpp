@@ -211,6 +211,20 @@ void send(const PbTerms& ts, int rhs, int code) {
 
 void send_constraint(const PbConstraint& c) { send(c.terms, c.rhs, code(c)); }
 
+int val_of_pb(const PbTerms& ts, const Assignment::t& truth) {
+  int sum = 0;
+  for (const PbTerm& term : ts)
+    if (Assignment::val_of(Formula::Atom(term.second), truth))
+      sum = static_cast<int>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(term.first));
+  return sum;
+}
+
+Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth) { return Number::of_int(val_of_pb(ts, truth)); }
+
+Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v, const PbTerms& ts) {
+  return Assignment::add_a(Formula::Var(v), val_of_a(ts, truth), std::move(a));
+}
+
 Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names) {
   Assignment::t truth;
   for (const std::string& n : names) {
@@ -223,13 +237,7 @@ Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names)
     truth = Assignment::add_p(Formula::Atom(id), true, std::move(truth));
   }
   Assignment::t a = Assignment::empty;
-  for (const auto& [v, ts] : s.pb_table()) {
-    int sum = 0;
-    for (const PbTerm& term : ts)
-      if (Assignment::val_of(Formula::Atom(term.second), truth))
-        sum = static_cast<int>(static_cast<std::uint32_t>(sum) + static_cast<std::uint32_t>(term.first));
-    a = Assignment::add_a(Formula::Var(v), Number::of_int(sum), std::move(a));
-  }
+  for (const auto& [v, ts] : s.pb_table()) a = add_a(truth, std::move(a), v, ts);
   return a;
 }
 
@@ -252,14 +260,25 @@ std::optional<Assignment::t> solve(EncodingState& s, Prop p, const std::optional
 
 namespace {
 
-// This back end evaluates what it translates: conjunctions (stopping at a
-// false left operand) of comparisons with a constant right side, over sums,
-// differences and constant multiples of variables; every variable has a
-// value in its model.
-Evaluate::Rules rules(const Assignment::t& ass) {
+template <class Node, class Printer>
+[[noreturn]] void fail_with(const char* format, Node x, Printer print) {
+  throw platform::Failure(platform::asprintf(format, platform::pr(print, x)));
+}
+
+// This back end evaluates what it translates: conjunctions of comparisons
+// with a constant right side, over sums, differences and constant multiples
+// of variables; any other node fails with `format` filled with it. With
+// zero_only, a constant other than zero may stand only as a constant factor
+// or as the right side of a comparison (the evaluator itself sees every
+// constant alike, so it is checked where it stands).
+Evaluate::Rules linear_rules(const char* format, bool zero_only) {
+  auto fail_prop = [format](Prop q) { fail_with(format, q, Formula::fpfp); };
+  auto fail_arith = [format](Arith x) { fail_with(format, x, Formula::fpfa); };
+  auto admit_value = [zero_only, fail_arith](Arith x) {
+    if (zero_only && x.kind() == ArithKind::Const && !(x == Formula::zero_term())) fail_arith(x);
+  };
   Evaluate::Rules r;
-  r.var = [&ass](Arith x) { return Assignment::find_a(x, ass); };
-  r.admit_prop = [](Prop q) {
+  r.admit_prop = [fail_prop, admit_value](Prop q) {
     switch (q.kind()) {
       case PropKind::Top:
       case PropKind::Bot:
@@ -267,24 +286,46 @@ Evaluate::Rules rules(const Assignment::t& ass) {
       case PropKind::Eq:
       case PropKind::Gt:
       case PropKind::Ge:
-        if (q.rhs().kind() != ArithKind::Const) fail(q);
+        if (q.rhs().kind() != ArithKind::Const) fail_prop(q);
+        admit_value(q.lhs());
         return;
-      default: fail(q);
+      default: fail_prop(q);
     }
   };
-  r.admit_arith = [](Arith x) {
+  r.admit_arith = [fail_arith, admit_value](Arith x) {
     switch (x.kind()) {
       case ArithKind::Var:
-      case ArithKind::Const:
+      case ArithKind::Const: return;
       case ArithKind::Add:
-      case ArithKind::Sub: return;
-      case ArithKind::Mul:
-        if (x.left().kind() != ArithKind::Const) fail(x);
+      case ArithKind::Sub:
+        admit_value(x.left());
+        admit_value(x.right());
         return;
-      default: fail(x);
+      case ArithKind::Mul:
+        if (x.left().kind() != ArithKind::Const) fail_arith(x);
+        admit_value(x.right());
+        return;
+      default: fail_arith(x);
     }
   };
+  return r;
+}
+
+// Under a model of this back end every variable has a value, and a
+// conjunction stops at a false left operand.
+Evaluate::Rules rules(const Assignment::t& ass) {
+  Evaluate::Rules r = linear_rules("%a operator not suppored", false);
+  r.var = [&ass](Arith x) { return Assignment::find_a(x, ass); };
   r.and_stops_at_false = true;
+  return r;
+}
+
+// Under the truth values of the 0/1 variables a variable is the sum of its
+// terms, and a conjunction takes both values.
+const char* const monadic_failure = "operator %a not suppored";
+Evaluate::Rules monadic_rules(EncodingState& s, const Assignment::t& truth) {
+  Evaluate::Rules r = linear_rules(monadic_failure, true);
+  r.var = [&s, &truth](Arith x) { return val_of_a(gen(s, x.var()), truth); };
   return r;
 }
 
@@ -300,6 +341,16 @@ Number::t eval_a(Arith a, const Assignment::t& ass) {
   } catch (const platform::Not_found&) {
     return Number::zero;
   }
+}
+
+Number::t val_of2(EncodingState& s, Arith a, const Assignment::t& truth) {
+  if (a.kind() == ArithKind::Const && !(a == Formula::zero_term()))
+    fail_with(monadic_failure, a, Formula::fpfa);
+  return Evaluate::value(monadic_rules(s, truth), truth, a);
+}
+
+bool val_of(EncodingState& s, Prop p, const Assignment::t& truth) {
+  return Evaluate::holds(monadic_rules(s, truth), truth, p);
 }
 
 }  // namespace MiniSatP

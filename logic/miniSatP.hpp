@@ -82,8 +82,16 @@ PbTerms merged(const PbTerms& ts);
 void send(const PbTerms& ts, int rhs, int code);
 void send_constraint(const PbConstraint& c);
 
-// The values of the arithmetic variables of pb_table from the names of the
-// true 0/1 variables.
+// Reading a model back. `truth` binds the atom n to true for every 0/1
+// variable n that is true in the model (an unbound atom counts as false).
+// val_of_pb: the sum of the coefficients of the terms whose variable is
+// true, as a machine integer (wrapping); val_of_a: that sum as a number.
+int val_of_pb(const PbTerms& ts, const Assignment::t& truth);
+Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth);
+// a extended with the value of the variable v, whose terms are ts.
+Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v, const PbTerms& ts);
+// The values of the arithmetic variables of pb_table, in its order, from the
+// names of the true 0/1 variables; the truth values themselves are not kept.
 Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names);
 
 // The model of p (minimising goal when given), or none.
@@ -95,5 +103,15 @@ bool eval_p(Prop p, const Assignment::t& a);
 // multiples) under the model; other terms fail as unsupported.
 Number::t xt(Arith a, const Assignment::t& ass);
 Number::t eval_a(Arith a, const Assignment::t& ass);
+
+// Evaluation in the encoding monad, under the truth values of the 0/1
+// variables (as for val_of_pb): a variable's value is the sum of its terms
+// (made on first use, as the translation makes them). val_of2 takes what `t`
+// translates (variables, the zero constant, +, -, constant multiples);
+// val_of what `tf` translates, a conjunction being the logical and of both
+// values. Anything else fails with "operator %a not suppored". Nothing in
+// the back end calls them.
+Number::t val_of2(EncodingState& s, Arith a, const Assignment::t& truth);
+bool val_of(EncodingState& s, Prop p, const Assignment::t& truth);
 
 }  // namespace MiniSatP

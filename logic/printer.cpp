@@ -1,26 +1,20 @@
 // The SMT-LIB 1.2 benchmark writer. Formulas may be very deep, so both the
 // collection of variables and atoms and the printing of the formula walk it
-// with explicit stacks.
+// with explicit stacks; the formula is printed by the formula printers' own
+// walk (logic/formula_print.hpp) with this reader's numerals as constants.
 #include "logic/printer.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <unordered_set>
 
+#include "logic/formula_print.hpp"
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
 
 namespace Formula {
 
 namespace {
-
-// "p%d", "x%d".
-std::string named(char prefix, int id) {
-  char buf[16];
-  const int n = std::snprintf(buf, sizeof buf, "%c%d", prefix, id);
-  return std::string(buf, static_cast<std::size_t>(n));
-}
 
 // The SMT-LIB 1.2 numeral of an integer constant: n, or (~ n) when negative.
 std::string numeral(const Number::t& n) {
@@ -34,102 +28,16 @@ std::string numeral(const Number::t& n) {
   return "(~ " + std::to_string(magnitude) + ")";
 }
 
-// A piece still to print: a formula, a term or a fixed text.
-struct Piece {
-  enum class Kind { prop, arith, text } kind;
+// A constant in the formula line: the numeral, or the failure above.
+void print_numeral(platform::Formatter& fmt, const Number::t& n) { fmt.print_string(numeral(n)); }
+
+// A node still to visit in the walk of `collect`.
+struct Pending {
+  bool is_prop;
   const void* node;
-  const char* text;
 };
-Piece of(Prop p) { return {Piece::Kind::prop, p.node(), nullptr}; }
-Piece of(Arith x) { return {Piece::Kind::arith, x.node(), nullptr}; }
-Piece text(const char* s) { return {Piece::Kind::text, nullptr, s}; }
-
-template <class A, class B>
-void binary(platform::Formatter& fmt, std::vector<Piece>& stack, const char* head, A a, B b) {
-  fmt.print_string(head);
-  stack.push_back(text(")"));
-  stack.push_back(of(b));
-  stack.push_back(text(" "));
-  stack.push_back(of(a));
-}
-
-void print_prop(platform::Formatter& fmt, std::vector<Piece>& stack, Prop p) {
-  switch (p.kind()) {
-    case PropKind::Top: fmt.print_string("true"); break;
-    case PropKind::Bot: fmt.print_string("false"); break;
-    case PropKind::Atom: fmt.print_string(named('p', p.atom_id())); break;
-    case PropKind::Not:
-      fmt.print_string("(not ");
-      stack.push_back(text(")"));
-      stack.push_back(of(p.arg()));
-      break;
-    case PropKind::And: binary(fmt, stack, "(and ", p.left(), p.right()); break;
-    case PropKind::Or: binary(fmt, stack, "(or ", p.left(), p.right()); break;
-    case PropKind::Iff: binary(fmt, stack, "(iff ", p.left(), p.right()); break;
-    case PropKind::Eq: binary(fmt, stack, "(= ", p.lhs(), p.rhs()); break;
-    case PropKind::Gt: binary(fmt, stack, "(> ", p.lhs(), p.rhs()); break;
-    case PropKind::Ge: binary(fmt, stack, "(>= ", p.lhs(), p.rhs()); break;
-    case PropKind::Obits: stack.push_back(of(p.arg())); break;
-  }
-}
-
-// " a b)" after the condition of "(ite c a b)".
-void branches(std::vector<Piece>& stack, Arith a, Arith b) {
-  stack.push_back(text(")"));
-  stack.push_back(of(b));
-  stack.push_back(text(" "));
-  stack.push_back(of(a));
-  stack.push_back(text(" "));
-}
-
-void print_arith(platform::Formatter& fmt, std::vector<Piece>& stack, Arith x) {
-  switch (x.kind()) {
-    case ArithKind::Var: fmt.print_string(named('x', x.var().id)); break;
-    case ArithKind::Const: fmt.print_string(numeral(x.value())); break;
-    case ArithKind::Fresh:
-      fmt.print_string("(fresh ");
-      stack.push_back(text(")"));
-      stack.push_back(of(x.arg()));
-      break;
-    case ArithKind::Add: binary(fmt, stack, "(+ ", x.left(), x.right()); break;
-    case ArithKind::Sub: binary(fmt, stack, "(- ", x.left(), x.right()); break;
-    case ArithKind::Mul: binary(fmt, stack, "(* ", x.left(), x.right()); break;
-    case ArithKind::Ite:
-      fmt.print_string("(ite ");
-      branches(stack, x.left(), x.right());
-      stack.push_back(of(x.cond()));
-      break;
-    case ArithKind::Max:
-    case ArithKind::Min: {
-      // (ite (> a b) a b) for Max, (ite (> b a) a b) for Min.
-      const bool is_max = x.kind() == ArithKind::Max;
-      fmt.print_string("(ite ");
-      branches(stack, x.left(), x.right());
-      stack.push_back(text(")"));
-      stack.push_back(of(is_max ? x.right() : x.left()));
-      stack.push_back(text(" "));
-      stack.push_back(of(is_max ? x.left() : x.right()));
-      stack.push_back(text("(> "));
-      break;
-    }
-  }
-}
-
-// The formula line's formula.
-void print_formula(platform::Formatter& fmt, Prop p) {
-  std::vector<Piece> stack{of(p)};
-  while (!stack.empty()) {
-    const Piece w = stack.back();
-    stack.pop_back();
-    switch (w.kind) {
-      case Piece::Kind::text: fmt.print_string(w.text); break;
-      case Piece::Kind::prop: print_prop(fmt, stack, Prop(static_cast<const PropNode*>(w.node))); break;
-      case Piece::Kind::arith:
-        print_arith(fmt, stack, Arith(static_cast<const ArithNode*>(w.node)));
-        break;
-    }
-  }
-}
+Pending of(Prop p) { return {true, p.node()}; }
+Pending of(Arith x) { return {false, x.node()}; }
 
 // The walk behind `extra`; with check set, every constant must have an
 // SMT-LIB 1.2 form.
@@ -141,11 +49,11 @@ std::pair<std::vector<VarEntry>, std::vector<Prop>> collect(Prop p, bool check) 
   // Visited inner nodes: a shared subtree is walked once.
   std::unordered_set<Prop> seen_props;
   std::unordered_set<Arith> seen_ariths;
-  std::vector<Piece> stack{of(p)};
+  std::vector<Pending> stack{of(p)};
   while (!stack.empty()) {
-    const Piece w = stack.back();
+    const Pending w = stack.back();
     stack.pop_back();
-    if (w.kind == Piece::Kind::prop) {
+    if (w.is_prop) {
       Prop q(static_cast<const PropNode*>(w.node));
       if (!seen_props.insert(q).second) continue;
       switch (q.kind()) {
@@ -210,9 +118,7 @@ void print_list(platform::Formatter& fmt, F item, const char* sep, const std::ve
   fmt.close_box();
 }
 
-void print_var(platform::Formatter& fmt, const VarEntry& v) {
-  fmt.print_string(named('x', v.second.id));
-}
+void print_var(platform::Formatter& fmt, const VarEntry& v) { fpfa(fmt, v.first); }
 
 }  // namespace
 
@@ -256,7 +162,7 @@ void fprintf_smt(platform::Formatter& fmt, const Prop& p) {
   pf(fmt, vars);
   pp(fmt, atoms);
   pa(fmt, vars);
-  auto formula = [](platform::Formatter& f, const Prop& q) { print_formula(f, q); };
+  auto formula = [](platform::Formatter& f, const Prop& q) { print_prefix(f, q, print_numeral); };
   platform::fprintf(fmt, ":formula %a)", platform::pr(formula, p));
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,125 @@ TEST_F(AccessMinisatP, EnvironmentSwitchOfTheProgramIsRemoved) {
   Names got = run({{{"a", "b", "c"}, {1, 1, 1}, 1, ge}, {{"a", "b", "c"}, {4, 2, 1}, 0, minimize}}, 3);
   unsetenv("PBSATISFIABILITYONLY");
   EXPECT_EQ(got, Names{"c"});
+}
+
+// Settings for one test, put back afterwards.
+class WithSettings : public AccessMinisatP {
+ protected:
+  void SetUp() override {
+    AccessMinisatP::SetUp();
+    saved = settings();
+  }
+  void TearDown() override { settings() = saved; }
+  Settings saved;
+};
+
+TEST(AccessMinisatPSettings, EachSettingBecomesItsProgramOption) {
+  const std::vector<std::string> defaults = {"-M", "-cm", "-bdd-thres=3", "-sort-thres=20", "-goal-bias=3",
+                                             "-ps+", "-v1"};
+  EXPECT_EQ(program_options(Settings{}), defaults);
+  struct Case {
+    std::function<void(Settings&)> change;
+    std::vector<std::string> options;
+  } cases[] = {
+      {[](Settings& s) { s.opt_solver = 1; }, {"-S", "-cm"}},
+      {[](Settings& s) { s.opt_convert = 0, s.opt_convert_goal = 2; }, {"-M", "-cs", "-gb"}},
+      {[](Settings& s) { s.opt_convert = 1, s.opt_convert_weak = false; }, {"-M", "-ca", "-w"}},
+      {[](Settings& s) { s.opt_bdd_thres = 0.5, s.opt_goal_bias = 7; },
+       {"-M", "-cm", "-bdd-thres=0.5", "-sort-thres=20", "-goal-bias=7"}},
+      {[](Settings& s) { s.opt_command = 1, s.opt_goal = -4; },
+       {"-M", "-cm", "-bdd-thres=3", "-sort-thres=20", "-goal-bias=3", "-first", "-goal=-4"}},
+      {[](Settings& s) { s.opt_branch_pbvars = true, s.opt_polarity_sug = -1, s.opt_ansi = false; },
+       {"-M", "-cm", "-bdd-thres=3", "-sort-thres=20", "-goal-bias=3", "-p", "-ps-", "-a", "-v1"}},
+      {[](Settings& s) { s.opt_polarity_sug = 0, s.opt_verbosity = 2, s.opt_cnf = "out.cnf"; },
+       {"-M", "-cm", "-bdd-thres=3", "-sort-thres=20", "-goal-bias=3", "-ps0", "-v2", "-cnf=out.cnf"}},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    c.change(s);
+    std::vector<std::string> got = program_options(s);
+    // Compare the options the case names, in their order.
+    std::size_t at = 0;
+    for (const std::string& o : got)
+      if (at < c.options.size() && o == c.options[at]) ++at;
+    EXPECT_EQ(at, c.options.size()) << testing::PrintToString(got);
+  }
+}
+
+TEST_F(WithSettings, InitialisationSetsVerbosityAndCommandToZero) {
+  settings().opt_verbosity = 2;
+  settings().opt_command = 1;
+  initSolving(1, 0, true);
+  EXPECT_EQ(settings().opt_verbosity, 0);
+  EXPECT_EQ(settings().opt_command, 0);
+}
+
+TEST_F(WithSettings, CommandFollowsTheAnswerAndNoModelGivesMinusTwoAfterAFirstSolution) {
+  std::vector<std::string> names;
+  // A goal-free model switches to the first solution.
+  initSolving(2, 1, true);
+  addConstraint(Names{"a", "b"}, {1, 1}, 1, ge);
+  EXPECT_EQ(solvePb(names), 1);
+  EXPECT_EQ(settings().opt_command, 1);
+  // A program that ends without an answer (it cannot write its clauses)
+  // leaves the command as it was: -2 after a first solution...
+  settings().opt_cnf = "/nonexistent/korvel/clauses.cnf";
+  EXPECT_EQ(solvePb(names), -2);
+  EXPECT_EQ(settings().opt_command, 1);
+  try {
+    solve();
+    FAIL() << "no failure";
+  } catch (const platform::Failure& f) {
+    EXPECT_EQ(f.text(), "unsatisfiable or so");
+  }
+  // ... and -1 in a fresh solve.
+  initSolving(2, 1, true);
+  addConstraint(Names{"a", "b"}, {1, 1}, 1, ge);
+  EXPECT_EQ(solvePb(names), -1);
+  settings().opt_cnf.reset();
+  // Unsatisfiable constraints reset the command to minimising.
+  EXPECT_EQ(solvePb(names), 1);
+  EXPECT_EQ(settings().opt_command, 1);
+  addConstraint(Names{"a", "b"}, {1, 1}, 0, eq);
+  EXPECT_EQ(solvePb(names), -1);
+  EXPECT_EQ(settings().opt_command, 0);
+  // A model of a problem with an objective keeps minimising.
+  initSolving(2, 2, false);
+  addConstraint(Names{"a", "b"}, {1, 1}, 1, ge);
+  addConstraint(Names{"a", "b"}, {2, 1}, 0, minimize);
+  EXPECT_EQ(solvePb(names), 1);
+  EXPECT_EQ(names, Names{"b"});
+  EXPECT_EQ(settings().opt_command, 0);
+}
+
+// What f writes on standard output.
+std::string stdout_of(const std::function<void()>& f) {
+  std::fflush(stdout);
+  FILE* tmp = std::tmpfile();
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fileno(tmp), STDOUT_FILENO);
+  f();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::rewind(tmp);
+  std::string out;
+  for (int c; (c = std::fgetc(tmp)) != EOF;) out += static_cast<char>(c);
+  std::fclose(tmp);
+  return out;
+}
+
+TEST_F(WithSettings, ReportfPrefixesEveryLineAndDropsBackspaces) {
+  reportf("%s", "");  // nothing: stays where it was
+  std::string got = stdout_of([] {
+    reportf("\n");  // from the start of a line on
+    reportf("%d lines, \bbold\b %s\n", 2, "here");
+    reportf("part");
+    reportf(" of a line\n\n");
+  });
+  EXPECT_EQ(got.substr(got.find('\n') + 1), "c 2 lines, bold here\nc part of a line\nc \n");
+  settings().opt_satlive = false;
+  EXPECT_EQ(stdout_of([] { reportf("x\n\by\n"); }), "x\ny\n");
 }
 
 }  // namespace

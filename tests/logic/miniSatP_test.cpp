@@ -75,6 +75,70 @@ TEST(MiniSatPModel, BuildAssignmentFromTrueNames) {
   EXPECT_FALSE(MiniSatP::eval_p(And(Bot, Or(Top, Top)), a));
 }
 
+// The truth values of the 0/1 variables: the atom n true for each n given.
+Assignment::t true_vars(const std::vector<int>& ns) {
+  Assignment::t truth;
+  for (int n : ns) truth = Assignment::add_p(Atom(n), true, std::move(truth));
+  return truth;
+}
+
+TEST(MiniSatPModel, ValuesOfTermListsAndVariables) {
+  const Assignment::t truth = true_vars({0, 2, 5});
+  struct Case {
+    const char* name;
+    PbTerms ts;
+    int value;
+  } cases[] = {
+      {"no terms", {}, 0},
+      {"weights of the true variables", {{1, 0}, {2, 1}, {4, 2}}, 5},
+      {"negative and repeated terms", {{-3, 5}, {1, 0}, {7, 5}}, 5},
+      {"no true variable", {{1, 1}, {2, 3}}, 0},
+      {"the sum wraps", {{2147483647, 0}, {1, 2}}, -2147483647 - 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MiniSatP::val_of_pb(c.ts, truth), c.value) << c.name;
+    EXPECT_TRUE(Number::eq(MiniSatP::val_of_a(c.ts, truth), Number::of_int(c.value))) << c.name;
+  }
+  // add_a binds the variable only; the truth values stay out.
+  Assignment::t a = MiniSatP::add_a(truth, Assignment::empty, a_build(4, bound7), {{1, 0}, {2, 5}});
+  EXPECT_TRUE(Number::eq(Assignment::find_a(arith(bound7, 4), a), Number::of_int(3)));
+  EXPECT_EQ(a.bool_count(), 0u);
+}
+
+TEST(MiniSatPModel, MonadicEvaluationUnderTrueVariables) {
+  EncodingState s = State::init(1073741823, 1073741823);
+  Arith x = arith(bound7, 1), y = arith(bound3, 2);
+  MiniSatP::tf(s, Ge(Add(x, y), num(0)));  // x: 0, 1, 2; y: 3, 4
+  const Assignment::t truth = true_vars({0, 2, 4});  // x = 5, y = 2
+  struct Case {
+    Arith a;
+    int value;
+  } terms[] = {
+      {x, 5}, {Sub(x, Mul(num(2), y)), 1}, {Add(zero_term(), Mul(num(-1), Sub(y, x))), 3}, {zero_term(), 0}};
+  for (const Case& c : terms)
+    EXPECT_TRUE(Number::eq(MiniSatP::val_of2(s, c.a, truth), Number::of_int(c.value))) << to_string_a(c.a);
+  EXPECT_TRUE(MiniSatP::val_of(s, And(Top, And(Eq(x, num(5)), Gt(Sub(x, y), num(2)))), truth));
+  EXPECT_FALSE(MiniSatP::val_of(s, And(Ge(y, num(3)), Top), truth));
+  EXPECT_FALSE(MiniSatP::val_of(s, Bot, truth));
+  // A variable the translation has not met gets its 0/1 variables now.
+  Arith z = arith(bound3, 3);
+  EXPECT_TRUE(Number::eq(MiniSatP::val_of2(s, z, true_vars({5})), Number::one));
+  EXPECT_EQ(s.pb_counter(), 7);
+  // Both operands of a conjunction are evaluated: an unsupported right one
+  // fails even after a false left one.
+  const std::pair<std::function<void()>, std::string> failures[] = {
+      {[&] { MiniSatP::val_of(s, And(Bot, Or(Top, Top)), truth); }, "operator (or true true) not suppored"},
+      {[&] { MiniSatP::val_of(s, Gt(x, y), truth); }, "operator (> x1 x2) not suppored"},
+      {[&] { MiniSatP::val_of(s, Atom(1), truth); }, "operator p1 not suppored"},
+      {[&] { MiniSatP::val_of2(s, num(4), truth); }, "operator 4 not suppored"},
+      {[&] { MiniSatP::val_of2(s, Add(x, num(4)), truth); }, "operator 4 not suppored"},
+      {[&] { MiniSatP::val_of(s, Eq(num(1), num(1)), truth); }, "operator 1 not suppored"},
+      {[&] { MiniSatP::val_of2(s, Mul(x, num(2)), truth); }, "operator (* x1 2) not suppored"},
+      {[&] { MiniSatP::val_of2(s, Max(x, y), truth); }, "operator (ite (> x1 x2) x1 x2) not suppored"},
+  };
+  for (const auto& [f, text] : failures) EXPECT_EQ(failure_text(f), text);
+}
+
 TEST(MiniSatPSend, RepeatedVariablesAreMergedInFirstOccurrenceOrder) {
   struct Case {
     const char* name;
@@ -124,6 +188,24 @@ TEST_F(PbBackend, VariableOccurringTwiceInOneSum) {
                 Number::eq(Solver::eval_a(s, x1, *sol), Number::of_int(3)));
     EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Sub(x1, x1), num(1))).has_value());
   });
+}
+
+// The true names of a real model, read as truth values, satisfy the
+// formula under the monadic evaluation too.
+TEST_F(PbBackend, ModelSatisfiesTheFormulaUnderMonadicEvaluation) {
+  EncodingState s = State::init(1073741823, 1073741823);
+  Arith x = arith(bound7, 1), y = arith(bound7, 2);
+  Prop p = And(Eq(Add(x, Mul(num(2), y)), num(11)), Gt(Sub(y, x), num(0)));
+  auto cs = MiniSatP::tf(s, p);
+  accessMinisatP::initSolving(MiniSatP::variables(cs), static_cast<int>(cs.size()), true);
+  for (const PbConstraint& c : cs) MiniSatP::send_constraint(c);
+  std::vector<int> true_numbers;
+  for (const std::string& n : accessMinisatP::solve()) true_numbers.push_back(std::stoi(n));
+  const Assignment::t truth = true_vars(true_numbers);
+  EXPECT_TRUE(MiniSatP::val_of(s, p, truth));
+  // x + 2y = 11 with y > x: x = 1, y = 5 or x = 3, y = 4.
+  const int vx = MiniSatP::val_of_pb(*s.pb_table().find(x.var()), truth);
+  EXPECT_TRUE(vx == 1 || vx == 3) << vx;
 }
 
 TEST_F(PbBackend, ObjectiveIsMinimised) {

@@ -46,6 +46,15 @@ TEST(FprintfSmt, WholeBenchmarks) {
            ":formula (and (> x1 0) (> x2 0)))"},
       {"negative constants", Eq(Add(int_var(1), num(-3)), Const(Number::of_64_int(INT64_MIN))),
        header + ":extrafuns ((x1 Int))\n\n:formula (= (+ x1 (~ 3)) (~ 9223372036854775808)))"},
+      // Every kind of node in the formula line: the same prefix text as the
+      // formula printers, constants as numerals.
+      {"every node kind",
+       Iff(Not(Atom(2)), Ge(Sub(Fresh(Mul(num(-2), int_var(1))),
+                                Ite(Atom(2), Max(int_var(1), num(5)), Min(num(0), int_var(1)))),
+                            num(1))),
+       header + ":extrafuns ((x1 Int))\n:extrapreds ((p2))\n\n" +
+           ":formula (iff (not p2) (>= (- (fresh (* (~ 2) x1)) " +
+           "(ite p2 (ite (> x1 5) x1 5) (ite (> x1 0) 0 x1))) 1)))"},
       {"rational and real sorts",
        Eq(arith(VarSpec{3, false, 2, false, false}, 1), arith(VarSpec{3, true, 1, true, false}, 2)),
        header + ":extrafuns ((x1 Rat)\n            (x2 Real))\n:assumption (>= x1 0)\n:formula (= x1 x2))"},
