@@ -1,7 +1,7 @@
 // Not called by a korvel run: library code, built and tested with the rest.
 // The one prefix walk over formulas and terms, shared by the formula
 // printers (`fpfp`, `fpfa`, logic/formula_print.cpp) and the SMT-LIB 1.2
-// benchmark writer (`fprintf_smt`, logic/printer.cpp).
+// benchmark writer (`fprintf_smt`, logic/formula_smt.cpp).
 //
 // Both print the same text for every node but a constant: the formula
 // printers write a constant in the number text ("-3/4", "-&"), while the

@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "logic/evaluate.hpp"
-#include "logic/printer.hpp"
+#include "logic/formula_smt.hpp"
 #include "platform/convert.hpp"
 #include "util/util.hpp"
 #include "platform/format.hpp"

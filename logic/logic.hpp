@@ -25,7 +25,7 @@
 #include "logic/monad.hpp"
 #include "logic/number.hpp"
 #include "logic/operators.hpp"
-#include "logic/printer.hpp"
+#include "logic/formula_smt.hpp"
 #include "logic/solver.hpp"
 #include "logic/state.hpp"
 #include "util/util.hpp"

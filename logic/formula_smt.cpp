@@ -2,7 +2,7 @@
 // collection of variables and atoms and the printing of the formula walk it
 // with explicit stacks; the formula is printed by the formula printers' own
 // walk (logic/formula_print.hpp) with this reader's numerals as constants.
-#include "logic/printer.hpp"
+#include "logic/formula_smt.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "logic/printer.hpp"
+#include "logic/formula_smt.hpp"
 
 #include <gtest/gtest.h>
 
