@@ -61,8 +61,9 @@ class Scope {
  private:
   friend class Evaluate;
 
-  // The bindings in scope by name, innermost last.
-  using Names = std::unordered_map<std::string, std::vector<int>>;
+  // The innermost binding in scope by name; each binding keeps the one it
+  // shadows, and a name leaves the table when its last binding ends.
+  using Names = std::unordered_map<std::string, int>;
 
   struct Pass {
     int parent;
@@ -72,6 +73,8 @@ class Scope {
     bool binds_formula;
     SmtArith term;
     SmtProp formula;
+    int shadowed_term = -1;  // the binding of the name this one hides
+    int shadowed_formula = -1;
   };
   struct Let {
     int env;  // the let's innermost binding
@@ -86,6 +89,16 @@ class Scope {
   };
 
   void push(Pass p);
+  static int enter(Names& scope, const std::string& name, int binding);
+  static void leave(Names& scope, const std::string& name, int shadowed);
+  // Placeholders and references are variables whose names start with '(';
+  // only these need the table.
+  template <class Node>
+  const Special* special_of(const Node* n) const {
+    if (n->name.empty() || n->name[0] != '(') return nullptr;
+    auto i = specials_.find(n);
+    return i == specials_.end() ? nullptr : &i->second;
+  }
   int let_record(int mark, Let l);
   template <class T>
   T leaf(const std::string& name, const Names& scope, T (*make)(const std::string&));
