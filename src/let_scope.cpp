@@ -138,9 +138,9 @@ class Evaluate {
     if ((vars(it) & s_.special_vars_) == 0) return Key{it.node, -2 - depth(it.env)};
     return Key{it.node, it.env};
   }
-  const Scope::Special* special(const Item& it) const {
-    return it.is_prop ? s_.special_of(static_cast<const PropNode*>(it.node))
-                      : s_.special_of(static_cast<const ArithNode*>(it.node));
+  static bool special(const Item& it, Scope::Special& out) {
+    return it.is_prop ? Scope::special_of(static_cast<const PropNode*>(it.node), out)
+                      : Scope::special_of(static_cast<const ArithNode*>(it.node), out);
   }
 
   // The item a placeholder or reference stands for; none when a reference's
@@ -166,10 +166,10 @@ class Evaluate {
       const Key k = key(it);
       if (memo_.contains(k)) continue;
       if (!expanded) {
-        if (const Scope::Special* sp = special(it)) {
+        if (Scope::Special sp; special(it, sp)) {
           Item t{};
-          if (!target(it, *sp, t)) {
-            const std::string& name = s_.passes_[sp->index].name;
+          if (!target(it, sp, t)) {
+            const std::string& name = s_.passes_[sp.index].name;
             memo_.emplace(k, Result{it.is_prop ? static_cast<const void*>(SmtBoolVar(name).node())
                                                : static_cast<const void*>(SmtVar(name).node()),
                                     0});
@@ -183,9 +183,9 @@ class Evaluate {
         schedule_children(it, stack);
         continue;
       }
-      if (const Scope::Special* sp = special(it)) {
+      if (Scope::Special sp; special(it, sp)) {
         Item t{};
-        target(it, *sp, t);
+        target(it, sp, t);
         const Result r = memo_.at(key(t));
         memo_.emplace(k, r);
         continue;
@@ -307,14 +307,17 @@ T Scope::leaf(const std::string& name, const Names& scope, T (*make)(const std::
   auto i = scope.find(name);
   if (i == scope.end()) return make(name);
   const int p = i->second;
-  T ref = make("(ref " + std::to_string(p) + ")");
-  specials_[ref.node()] = Special{false, p};
+  T ref = make(special_name(false, p));
   special_vars_ |= ref.node()->vars;
   return ref;
 }
 
 SmtArith Scope::var(const std::string& name) { return leaf(name, term_scope_, &SmtVar); }
 SmtProp Scope::bool_var(const std::string& name) { return leaf(name, formula_scope_, &SmtBoolVar); }
+
+std::string Scope::special_name(bool is_let, int index) {
+  return (is_let ? "(let " : "(ref ") + std::to_string(index) + ")";
+}
 
 void Scope::push(Pass p) {
   p.parent = top_;
@@ -341,9 +344,9 @@ void Scope::leave(Names& scope, const std::string& name, int shadowed) {
 // The identifier a term value stands for before the bindings around it
 // apply: "" unless it reads as a plain variable.
 std::string Scope::term_name_of(SmtArith value) {
-  const Special* sp = special_of(value.node());
-  if (!sp) return value.kind() == ArithKind::SmtVar ? value.name() : "";
-  if (!sp->is_let) return passes_[sp->index].name;
+  Special sp;
+  if (!special_of(value.node(), sp)) return value.kind() == ArithKind::SmtVar ? value.name() : "";
+  if (!sp.is_let) return passes_[sp.index].name;
   SmtArith image = Evaluate(*this, top_ < 0 ? 0 : passes_[top_].depth).run(value, top_);
   return image.kind() == ArithKind::SmtVar ? image.name() : "";
 }
@@ -378,7 +381,6 @@ int Scope::let_record(int mark, Let l) {
 void Scope::reset() {
   passes_.clear();
   lets_.clear();
-  specials_.clear();
   special_vars_ = 0;
 }
 
@@ -389,8 +391,7 @@ T Scope::close_as(int mark, T body, Let let, T (*leaf)(const std::string&)) {
   if (top_ == mark) return body;  // no bindings
   const int l = let_record(mark, std::move(let));
   if (top_ >= 0) {
-    T placeholder = leaf("(let " + std::to_string(l) + ")");
-    specials_[placeholder.node()] = Special{true, l};
+    T placeholder = leaf(special_name(true, l));
     special_vars_ |= placeholder.node()->vars;
     return placeholder;
   }

@@ -91,14 +91,19 @@ class Scope {
   void push(Pass p);
   static int enter(Names& scope, const std::string& name, int binding);
   static void leave(Names& scope, const std::string& name, int shadowed);
-  // Placeholders and references are variables whose names start with '(';
-  // only these need the table.
+  // What a leaf stands for, read from its name: "(ref N)" for binding N,
+  // "(let N)" for let N; false for every other node. The names are reused by
+  // later lets, which hash-consing turns into the same nodes.
   template <class Node>
-  const Special* special_of(const Node* n) const {
-    if (n->name.empty() || n->name[0] != '(') return nullptr;
-    auto i = specials_.find(n);
-    return i == specials_.end() ? nullptr : &i->second;
+  static bool special_of(const Node* n, Special& out) {
+    const std::string& name = n->name;
+    if (name.size() < 7 || name[0] != '(') return false;
+    out.is_let = name[1] == 'l';
+    out.index = 0;
+    for (std::size_t i = 5; i + 1 < name.size(); ++i) out.index = out.index * 10 + (name[i] - '0');
+    return true;
   }
+  static std::string special_name(bool is_let, int index);
   int let_record(int mark, Let l);
   template <class T>
   T leaf(const std::string& name, const Names& scope, T (*make)(const std::string&));
@@ -112,7 +117,6 @@ class Scope {
   int top_ = -1;
   Names term_scope_;
   Names formula_scope_;
-  std::unordered_map<const void*, Special> specials_;
   std::uint64_t special_vars_ = 0;
 };
 
