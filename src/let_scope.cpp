@@ -46,11 +46,11 @@ class Evaluate {
 
   SmtProp run(SmtProp root, int env) {
     walk(Item{true, root.node(), env});
-    return SmtProp(static_cast<const PropNode*>(memo_.at(key(Item{true, root.node(), env})).node));
+    return SmtProp(static_cast<const PropNode*>(result(Item{true, root.node(), env}).node));
   }
   SmtArith run(SmtArith root, int env) {
     walk(Item{false, root.node(), env});
-    return SmtArith(static_cast<const ArithNode*>(memo_.at(key(Item{false, root.node(), env})).node));
+    return SmtArith(static_cast<const ArithNode*>(result(Item{false, root.node(), env}).node));
   }
 
  private:
@@ -72,7 +72,7 @@ class Evaluate {
   };
 
   // The results by key: open addressing with linear probing in one flat
-  // array kept at most half full (a walk makes several entries per node).
+  // array kept at most three quarters full.
   class Memo {
     // 24 bytes: the key's node, the result's node, then both integers.
     struct Slot {
@@ -98,7 +98,7 @@ class Evaluate {
       return Result{sl->result, sl->since};
     }
     void emplace(const Key& k, Result r) {
-      if (2 * (count_ + 1) > slots_.size()) grow();
+      if (4 * (count_ + 1) > 3 * slots_.size()) grow();
       place(Slot{k.node, r.node, k.env, r.since});
       ++count_;
     }
@@ -157,12 +157,34 @@ class Evaluate {
     return true;
   }
 
+  // A constant, variable or truth value that is not a placeholder or
+  // reference stays itself under every substitution; its result needs no
+  // entry (a constant's is the depth at which it is one).
+  bool plain_leaf(const Item& it, Result& out) const {
+    const bool childless = it.is_prop ? static_cast<const PropNode*>(it.node)->props.empty() &&
+                                            static_cast<const PropNode*>(it.node)->terms.empty()
+                                      : static_cast<const ArithNode*>(it.node)->props.empty() &&
+                                            static_cast<const ArithNode*>(it.node)->terms.empty();
+    Scope::Special sp;
+    if (!childless || special(it, sp)) return false;
+    const bool constant =
+        !it.is_prop && static_cast<const ArithNode*>(it.node)->kind == ArithKind::SmtConst;
+    out = Result{it.node, constant ? depth(it.env) + 1 : 0};
+    return true;
+  }
+  Result result(const Item& it) const {
+    Result r;
+    if (plain_leaf(it, r)) return r;
+    return memo_.at(key(it));
+  }
+
   void walk(Item root) {
     std::vector<std::pair<Item, bool>> stack;  // item, children scheduled
     stack.push_back({root, false});
     while (!stack.empty()) {
       auto [it, expanded] = stack.back();
       stack.pop_back();
+      if (Result leaf; !expanded && plain_leaf(it, leaf)) continue;
       const Key k = key(it);
       if (memo_.contains(k)) continue;
       if (!expanded) {
@@ -186,8 +208,7 @@ class Evaluate {
       if (Scope::Special sp; special(it, sp)) {
         Item t{};
         target(it, sp, t);
-        const Result r = memo_.at(key(t));
-        memo_.emplace(k, r);
+        memo_.emplace(k, result(t));
         continue;
       }
       memo_.emplace(k, combine(it));
@@ -212,11 +233,11 @@ class Evaluate {
   void children(const Node* n, int env, std::vector<SmtProp>& ps, std::vector<SmtArith>& as,
                 std::vector<int>& since) const {
     for (const SmtProp& p : n->props) {
-      const Result r = memo_.at(key(Item{true, p.node(), env}));
+      const Result r = result(Item{true, p.node(), env});
       ps.push_back(SmtProp(static_cast<const PropNode*>(r.node)));
     }
     for (const SmtArith& a : n->terms) {
-      const Result r = memo_.at(key(Item{false, a.node(), env}));
+      const Result r = result(Item{false, a.node(), env});
       as.push_back(SmtArith(static_cast<const ArithNode*>(r.node)));
       since.push_back(r.since);
     }
