@@ -22,6 +22,7 @@
 #include "src/let_scope.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace LetScope {
@@ -45,11 +46,11 @@ class Evaluate {
 
   SmtProp run(SmtProp root, int env) {
     walk(Item{true, root.node(), env});
-    return SmtProp(static_cast<const PropNode*>(memo_.at(key(Item{true, root.node(), env})).node));
+    return SmtProp(static_cast<const PropNode*>(result(Item{true, root.node(), env}).node));
   }
   SmtArith run(SmtArith root, int env) {
     walk(Item{false, root.node(), env});
-    return SmtArith(static_cast<const ArithNode*>(memo_.at(key(Item{false, root.node(), env})).node));
+    return SmtArith(static_cast<const ArithNode*>(result(Item{false, root.node(), env}).node));
   }
 
  private:
@@ -65,14 +66,67 @@ class Evaluate {
     int env;
     bool operator==(const Key& o) const { return node == o.node && env == o.env; }
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.node) * 0x9e3779b97f4a7c15ull ^ std::hash<int>()(k.env);
-    }
-  };
   struct Result {
     const void* node;
     int since;  // the depth at which a term first became a constant (D+1: it was one), 0: never
+  };
+
+  // The results by key: open addressing with linear probing in one flat
+  // array kept at most three quarters full.
+  class Memo {
+    // 24 bytes: the key's node, the result's node, then both integers.
+    struct Slot {
+      const void* node = nullptr;  // nullptr: free
+      const void* result;
+      int env;
+      int since;
+      Key key() const { return Key{node, env}; }
+    };
+
+   public:
+    const Slot* find(const Key& k) const {
+      if (slots_.empty()) return nullptr;
+      for (std::size_t i = slot(k);; i = (i + 1) & mask_) {
+        const Slot& sl = slots_[i];
+        if (!sl.node) return nullptr;
+        if (sl.key() == k) return &sl;
+      }
+    }
+    bool contains(const Key& k) const { return find(k) != nullptr; }
+    Result at(const Key& k) const {
+      const Slot* sl = find(k);
+      return Result{sl->result, sl->since};
+    }
+    void emplace(const Key& k, Result r) {
+      if (4 * (count_ + 1) > 3 * slots_.size()) grow();
+      place(Slot{k.node, r.node, k.env, r.since});
+      ++count_;
+    }
+
+   private:
+    std::size_t slot(const Key& k) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.node);
+      h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.env)) << 32;
+      h ^= h >> 33;
+      h *= 0xff51afd7ed558ccdULL;
+      h ^= h >> 33;
+      return static_cast<std::size_t>(h) & mask_;
+    }
+    void place(const Slot& s) {
+      std::size_t i = slot(s.key());
+      while (slots_[i].node) i = (i + 1) & mask_;
+      slots_[i] = s;
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
+      mask_ = slots_.size() - 1;
+      for (const Slot& sl : old)
+        if (sl.node) place(sl);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
   };
 
   int depth(int env) const { return env < 0 ? 0 : s_.passes_[env].depth; }
@@ -84,9 +138,9 @@ class Evaluate {
     if ((vars(it) & s_.special_vars_) == 0) return Key{it.node, -2 - depth(it.env)};
     return Key{it.node, it.env};
   }
-  const Scope::Special* special(const Item& it) const {
-    auto i = s_.specials_.find(it.node);
-    return i == s_.specials_.end() ? nullptr : &i->second;
+  static bool special(const Item& it, Scope::Special& out) {
+    return it.is_prop ? Scope::special_of(static_cast<const PropNode*>(it.node), out)
+                      : Scope::special_of(static_cast<const ArithNode*>(it.node), out);
   }
 
   // The item a placeholder or reference stands for; none when a reference's
@@ -103,19 +157,41 @@ class Evaluate {
     return true;
   }
 
+  // A constant, variable or truth value that is not a placeholder or
+  // reference stays itself under every substitution; its result needs no
+  // entry (a constant's is the depth at which it is one).
+  bool plain_leaf(const Item& it, Result& out) const {
+    const bool childless = it.is_prop ? static_cast<const PropNode*>(it.node)->props.empty() &&
+                                            static_cast<const PropNode*>(it.node)->terms.empty()
+                                      : static_cast<const ArithNode*>(it.node)->props.empty() &&
+                                            static_cast<const ArithNode*>(it.node)->terms.empty();
+    Scope::Special sp;
+    if (!childless || special(it, sp)) return false;
+    const bool constant =
+        !it.is_prop && static_cast<const ArithNode*>(it.node)->kind == ArithKind::SmtConst;
+    out = Result{it.node, constant ? depth(it.env) + 1 : 0};
+    return true;
+  }
+  Result result(const Item& it) const {
+    Result r;
+    if (plain_leaf(it, r)) return r;
+    return memo_.at(key(it));
+  }
+
   void walk(Item root) {
     std::vector<std::pair<Item, bool>> stack;  // item, children scheduled
     stack.push_back({root, false});
     while (!stack.empty()) {
       auto [it, expanded] = stack.back();
       stack.pop_back();
+      if (Result leaf; !expanded && plain_leaf(it, leaf)) continue;
       const Key k = key(it);
-      if (memo_.count(k)) continue;
+      if (memo_.contains(k)) continue;
       if (!expanded) {
-        if (const Scope::Special* sp = special(it)) {
+        if (Scope::Special sp; special(it, sp)) {
           Item t{};
-          if (!target(it, *sp, t)) {
-            const std::string& name = s_.passes_[sp->index].name;
+          if (!target(it, sp, t)) {
+            const std::string& name = s_.passes_[sp.index].name;
             memo_.emplace(k, Result{it.is_prop ? static_cast<const void*>(SmtBoolVar(name).node())
                                                : static_cast<const void*>(SmtVar(name).node()),
                                     0});
@@ -129,11 +205,10 @@ class Evaluate {
         schedule_children(it, stack);
         continue;
       }
-      if (const Scope::Special* sp = special(it)) {
+      if (Scope::Special sp; special(it, sp)) {
         Item t{};
-        target(it, *sp, t);
-        const Result r = memo_.at(key(t));
-        memo_.emplace(k, r);
+        target(it, sp, t);
+        memo_.emplace(k, result(t));
         continue;
       }
       memo_.emplace(k, combine(it));
@@ -158,11 +233,11 @@ class Evaluate {
   void children(const Node* n, int env, std::vector<SmtProp>& ps, std::vector<SmtArith>& as,
                 std::vector<int>& since) const {
     for (const SmtProp& p : n->props) {
-      const Result& r = memo_.at(key(Item{true, p.node(), env}));
+      const Result r = result(Item{true, p.node(), env});
       ps.push_back(SmtProp(static_cast<const PropNode*>(r.node)));
     }
     for (const SmtArith& a : n->terms) {
-      const Result& r = memo_.at(key(Item{false, a.node(), env}));
+      const Result r = result(Item{false, a.node(), env});
       as.push_back(SmtArith(static_cast<const ArithNode*>(r.node)));
       since.push_back(r.since);
     }
@@ -245,16 +320,15 @@ class Evaluate {
 
   const Scope& s_;
   int floor_;
-  std::unordered_map<Key, Result, KeyHash> memo_;
+  Memo memo_;
 };
 
 template <class T>
 T Scope::leaf(const std::string& name, const Names& scope, T (*make)(const std::string&)) {
   auto i = scope.find(name);
-  if (i == scope.end() || i->second.empty()) return make(name);
-  const int p = i->second.back();
-  T ref = make("(ref " + std::to_string(p) + ")");
-  specials_[ref.node()] = Special{false, p};
+  if (i == scope.end()) return make(name);
+  const int p = i->second;
+  T ref = make(special_name(false, p));
   special_vars_ |= ref.node()->vars;
   return ref;
 }
@@ -262,21 +336,38 @@ T Scope::leaf(const std::string& name, const Names& scope, T (*make)(const std::
 SmtArith Scope::var(const std::string& name) { return leaf(name, term_scope_, &SmtVar); }
 SmtProp Scope::bool_var(const std::string& name) { return leaf(name, formula_scope_, &SmtBoolVar); }
 
+std::string Scope::special_name(bool is_let, int index) {
+  return (is_let ? "(let " : "(ref ") + std::to_string(index) + ")";
+}
+
 void Scope::push(Pass p) {
   p.parent = top_;
   p.depth = top_ < 0 ? 1 : passes_[top_].depth + 1;
   top_ = static_cast<int>(passes_.size());
-  if (p.binds_term) term_scope_[p.name].push_back(top_);
-  if (p.binds_formula) formula_scope_[p.name].push_back(top_);
+  if (p.binds_term) p.shadowed_term = enter(term_scope_, p.name, top_);
+  if (p.binds_formula) p.shadowed_formula = enter(formula_scope_, p.name, top_);
   passes_.push_back(std::move(p));
+}
+
+int Scope::enter(Names& scope, const std::string& name, int binding) {
+  auto [i, fresh] = scope.try_emplace(name, binding);
+  if (fresh) return -1;
+  return std::exchange(i->second, binding);
+}
+
+void Scope::leave(Names& scope, const std::string& name, int shadowed) {
+  if (shadowed < 0)
+    scope.erase(name);
+  else
+    scope.find(name)->second = shadowed;
 }
 
 // The identifier a term value stands for before the bindings around it
 // apply: "" unless it reads as a plain variable.
 std::string Scope::term_name_of(SmtArith value) {
-  auto i = specials_.find(value.node());
-  if (i == specials_.end()) return value.kind() == ArithKind::SmtVar ? value.name() : "";
-  if (!i->second.is_let) return passes_[i->second.index].name;
+  Special sp;
+  if (!special_of(value.node(), sp)) return value.kind() == ArithKind::SmtVar ? value.name() : "";
+  if (!sp.is_let) return passes_[sp.index].name;
   SmtArith image = Evaluate(*this, top_ < 0 ? 0 : passes_[top_].depth).run(value, top_);
   return image.kind() == ArithKind::SmtVar ? image.name() : "";
 }
@@ -300,8 +391,8 @@ int Scope::let_record(int mark, Let l) {
   l.env = top_;
   while (top_ != mark) {
     const Pass& p = passes_[top_];
-    if (p.binds_term) term_scope_[p.name].pop_back();
-    if (p.binds_formula) formula_scope_[p.name].pop_back();
+    if (p.binds_term) leave(term_scope_, p.name, p.shadowed_term);
+    if (p.binds_formula) leave(formula_scope_, p.name, p.shadowed_formula);
     top_ = p.parent;
   }
   lets_.push_back(std::move(l));
@@ -311,7 +402,6 @@ int Scope::let_record(int mark, Let l) {
 void Scope::reset() {
   passes_.clear();
   lets_.clear();
-  specials_.clear();
   special_vars_ = 0;
 }
 
@@ -322,8 +412,7 @@ T Scope::close_as(int mark, T body, Let let, T (*leaf)(const std::string&)) {
   if (top_ == mark) return body;  // no bindings
   const int l = let_record(mark, std::move(let));
   if (top_ >= 0) {
-    T placeholder = leaf("(let " + std::to_string(l) + ")");
-    specials_[placeholder.node()] = Special{true, l};
+    T placeholder = leaf(special_name(true, l));
     special_vars_ |= placeholder.node()->vars;
     return placeholder;
   }

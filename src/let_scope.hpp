@@ -61,8 +61,9 @@ class Scope {
  private:
   friend class Evaluate;
 
-  // The bindings in scope by name, innermost last.
-  using Names = std::unordered_map<std::string, std::vector<int>>;
+  // The innermost binding in scope by name; each binding keeps the one it
+  // shadows, and a name leaves the table when its last binding ends.
+  using Names = std::unordered_map<std::string, int>;
 
   struct Pass {
     int parent;
@@ -72,6 +73,8 @@ class Scope {
     bool binds_formula;
     SmtArith term;
     SmtProp formula;
+    int shadowed_term = -1;  // the binding of the name this one hides
+    int shadowed_formula = -1;
   };
   struct Let {
     int env;  // the let's innermost binding
@@ -86,6 +89,21 @@ class Scope {
   };
 
   void push(Pass p);
+  static int enter(Names& scope, const std::string& name, int binding);
+  static void leave(Names& scope, const std::string& name, int shadowed);
+  // What a leaf stands for, read from its name: "(ref N)" for binding N,
+  // "(let N)" for let N; false for every other node. The names are reused by
+  // later lets, which hash-consing turns into the same nodes.
+  template <class Node>
+  static bool special_of(const Node* n, Special& out) {
+    const std::string& name = n->name;
+    if (name.size() < 7 || name[0] != '(') return false;
+    out.is_let = name[1] == 'l';
+    out.index = 0;
+    for (std::size_t i = 5; i + 1 < name.size(); ++i) out.index = out.index * 10 + (name[i] - '0');
+    return true;
+  }
+  static std::string special_name(bool is_let, int index);
   int let_record(int mark, Let l);
   template <class T>
   T leaf(const std::string& name, const Names& scope, T (*make)(const std::string&));
@@ -99,7 +117,6 @@ class Scope {
   int top_ = -1;
   Names term_scope_;
   Names formula_scope_;
-  std::unordered_map<const void*, Special> specials_;
   std::uint64_t special_vars_ = 0;
 };
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -519,7 +520,7 @@ class Machine {
   const TokenFn& token_;
   Reader::Lexbuf& lb_;
   std::optional<Token> la_;
-  std::vector<Frame> stack_;
+  std::deque<Frame> stack_;  // grows without moving the frames in it
   bool have_ = false;
   Val ret_;
   LetScope::Scope lets_;

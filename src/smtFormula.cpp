@@ -152,7 +152,12 @@ SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtPr
 }  // namespace
 
 SmtProp::SmtProp() : n_(SmtFalse().node()) {}
-SmtArith::SmtArith() : n_(SmtConst(0).node()) {}
+// Handles are made by the million while reading (frames, values): the
+// default constant is looked up once.
+SmtArith::SmtArith() {
+  static const ArithNode* const zero = SmtConst(0).node();
+  n_ = zero;
+}
 
 SmtProp SmtFalse() {
   static const SmtProp f = intern(PropKind::SmtFalse, "", {}, {});
