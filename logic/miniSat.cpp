@@ -140,8 +140,10 @@ std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat) {
     // All clauses are numbered first, into the integers the solver receives
     // (each clause closed by 0), so that the solver can be sized for every
     // variable at once, and the clause list is freed before the solver
-    // builds its own.
-    std::vector<int> sent;
+    // builds its own. The integers are kept in blocks, each freed once it is
+    // sent, so that the solver's clauses take up the memory as it goes.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::vector<std::vector<int>> blocks;
     {
       platform::stats::CnfHash fingerprint;
       std::vector<int> ints;
@@ -158,19 +160,24 @@ std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat) {
           fingerprint.literal(l);
         }
         fingerprint.end_clause();
-        sent.insert(sent.end(), ints.begin(), ints.end());
-        sent.push_back(0);
+        if (blocks.empty() || blocks.back().size() + ints.size() + 1 > blocks.back().capacity())
+          blocks.emplace_back().reserve(std::max(kBlock, ints.size() + 1));
+        blocks.back().insert(blocks.back().end(), ints.begin(), ints.end());
+        blocks.back().push_back(0);
       }
       fingerprint.finish(received);
     }
     cnf.release();
     solver.call([&](interface::Adapter& a, interface::Handle h) {
       a.reserve(h, received);
-      for (std::size_t b = 0; b < sent.size();) {
-        std::size_t e = b;
-        while (sent[e] != 0) ++e;
-        a.add(h, sent.data() + b, static_cast<int>(e - b));
-        b = e + 1;
+      for (std::vector<int>& block : blocks) {
+        for (std::size_t b = 0; b < block.size();) {
+          std::size_t e = b;
+          while (block[e] != 0) ++e;
+          a.add(h, block.data() + b, static_cast<int>(e - b));
+          b = e + 1;
+        }
+        std::vector<int>().swap(block);
       }
     });
   }
