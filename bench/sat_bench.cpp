@@ -23,6 +23,7 @@ class Timed : public interface::Adapter {
   int vars = 0;
   double search = 0;
   interface::Handle get_solver() override { return interface::library().get_solver(); }
+  void reserve(interface::Handle h, int n) override { interface::library().reserve(h, n); }
   void add(interface::Handle h, const int* lits, int n) override {
     ++clauses;
     for (int i = 0; i < n; ++i) vars = std::max(vars, std::abs(lits[i]));

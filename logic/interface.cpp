@@ -39,6 +39,10 @@ Handle get_solver() {
   return s;
 }
 
+void reserve(Handle s, int vars) {
+  if (vars > 0) solver_of(s)->reserve(vars);
+}
+
 void add(Handle s, const int* lits, int n) {
   CaDiCaL::Solver* solver = solver_of(s);
   for (int i = 0; i < n; ++i) solver->add(lits[i]);
@@ -72,6 +76,7 @@ Handle parked = nullptr;
 
 class Library : public Adapter {
  public:
+  void reserve(Handle s, int vars) override { interface::reserve(s, vars); }
   void retire(Handle s) override { park(s); }
 };
 }  // namespace

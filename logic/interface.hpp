@@ -17,6 +17,10 @@ using Handle = void*;
 // A new solver: quiet (the library would print on standard output otherwise),
 // every variable decided false first.
 Handle get_solver();
+// Makes the solver hold variables 1..vars before any clause mentions them:
+// its tables are then sized once instead of growing with each new variable.
+// The variables are the ones the clauses would create, in the same order.
+void reserve(Handle s, int vars);
 // Adds the clause of the n literal integers lits[0..n-1].
 void add(Handle s, const int* lits, int n);
 // Runs the search without assumptions: true for a model, false for none; any
@@ -46,6 +50,9 @@ class Adapter {
  public:
   virtual ~Adapter() = default;
   virtual Handle get_solver() { return interface::get_solver(); }
+  // A sizing hint before the clauses (see `reserve`); an adapter may ignore
+  // it, and does by default, since a fake's handle is no solver.
+  virtual void reserve(Handle, int) {}
   virtual void add(Handle s, const int* lits, int n) { interface::add(s, lits, n); }
   virtual bool is_sat(Handle s) { return interface::is_sat(s); }
   virtual bool val_of(Handle s, int i) { return interface::val_of(s, i); }
@@ -55,7 +62,8 @@ class Adapter {
   virtual void retire(Handle s) { delete_solver(s); }
 };
 
-// The adapter over the SAT library: as `Adapter`, but `retire` parks.
+// The adapter over the SAT library: as `Adapter`, but `reserve` sizes the
+// solver and `retire` parks.
 Adapter& library();
 
 }  // namespace interface

@@ -132,34 +132,56 @@ void send_clause(interface::Adapter& sat, interface::Handle h, const std::vector
 std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat) {
   LiteralIndex idx;
   SolverGuard solver(sat);
-  // The number of variables the solver has received: one past the largest
+  // The number of variables the solver receives: one past the largest
   // variable of a clause sent.
   int received = 0;
   {
     platform::stats::Scope timing(platform::stats::Stage::Handover);
-    platform::stats::CnfHash fingerprint;
-    std::vector<int> ints;
-    for (std::size_t i = 0; i < cnf.size(); ++i) {
-      dimacs(idx, cnf.clause(i), ints);
-      if (ints.empty()) throw Unsatisfiable();
-      if (ints.size() == 1 && ints[0] == 0) {
-        // A clause dropped as true leaves its marker in the fingerprint.
-        fingerprint.literal(0);
-        continue;
+    // All clauses are numbered first, into the integers the solver receives
+    // (each clause closed by 0), so that the solver can be sized for every
+    // variable at once, and the clause list is freed before the solver
+    // builds its own. The integers are kept in blocks, each freed once it is
+    // sent, so that the solver's clauses take up the memory as it goes.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::vector<std::vector<int>> blocks;
+    {
+      platform::stats::CnfHash fingerprint;
+      std::vector<int> ints;
+      for (std::size_t i = 0; i < cnf.size(); ++i) {
+        dimacs(idx, cnf.clause(i), ints);
+        if (ints.empty()) throw Unsatisfiable();
+        if (ints.size() == 1 && ints[0] == 0) {
+          // A clause dropped as true leaves its marker in the fingerprint.
+          fingerprint.literal(0);
+          continue;
+        }
+        for (int l : ints) {
+          received = std::max(received, std::abs(l));
+          fingerprint.literal(l);
+        }
+        fingerprint.end_clause();
+        if (blocks.empty() || blocks.back().size() + ints.size() + 1 > blocks.back().capacity())
+          blocks.emplace_back().reserve(std::max(kBlock, ints.size() + 1));
+        blocks.back().insert(blocks.back().end(), ints.begin(), ints.end());
+        blocks.back().push_back(0);
       }
-      solver.call([&](interface::Adapter& a, interface::Handle h) {
-        a.add(h, ints.data(), static_cast<int>(ints.size()));
-      });
-      for (int l : ints) {
-        received = std::max(received, std::abs(l));
-        fingerprint.literal(l);
-      }
-      fingerprint.end_clause();
+      fingerprint.finish(received);
     }
-    fingerprint.finish(received);
+    cnf.release();
+    solver.call([&](interface::Adapter& a, interface::Handle h) {
+      a.reserve(h, received);
+      for (std::vector<int>& block : blocks) {
+        for (std::size_t b = 0; b < block.size();) {
+          std::size_t e = b;
+          while (block[e] != 0) ++e;
+          a.add(h, block.data() + b, static_cast<int>(e - b));
+          b = e + 1;
+        }
+        std::vector<int>().swap(block);
+      }
+    });
   }
   // The solver holds the clauses now.
-  cnf.release();
   std::vector<int> atoms = idx.release_elements();
   bool found = false;
   {

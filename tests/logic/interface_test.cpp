@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/failure.hpp"
@@ -15,8 +17,15 @@ struct Outcome {
   std::vector<bool> values;
 };
 
-Outcome run(const Clauses& cs, int vars) {
+// reserve: the solver is sized for the clauses' variables before they come.
+Outcome run(const Clauses& cs, int vars, bool reserve) {
   interface::Handle h = interface::get_solver();
+  if (reserve) {
+    int largest = 0;
+    for (const auto& c : cs)
+      for (int l : c) largest = std::max(largest, std::abs(l));
+    interface::reserve(h, largest);
+  }
   for (const auto& c : cs) interface::add(h, c.data(), static_cast<int>(c.size()));
   Outcome o{interface::is_sat(h), {}};
   if (o.sat)
@@ -40,9 +49,11 @@ TEST(Interface, SolvesThroughTheLibrary) {
       {"free variables read false", {{-1, 2, 3}, {4, -4}}, 4, {true, {false, false, false, false}}},
   };
   for (const Case& c : cases) {
-    Outcome o = run(c.clauses, c.vars);
-    EXPECT_EQ(o.sat, c.expected.sat) << c.name;
-    EXPECT_EQ(o.values, c.expected.values) << c.name;
+    for (bool reserve : {false, true}) {
+      Outcome o = run(c.clauses, c.vars, reserve);
+      EXPECT_EQ(o.sat, c.expected.sat) << c.name << " reserve " << reserve;
+      EXPECT_EQ(o.values, c.expected.values) << c.name << " reserve " << reserve;
+    }
   }
 }
 

@@ -274,6 +274,9 @@ class Recorder : public interface::Adapter {
     ++created;
     return this;
   }
+  // The reserve calls, each with the number of clauses sent before it.
+  std::vector<std::pair<int, std::size_t>> reserved;
+  void reserve(interface::Handle, int vars) override { reserved.emplace_back(vars, sent.size()); }
   void add(interface::Handle, const int* lits, int n) override { sent.emplace_back(lits, lits + n); }
   bool is_sat(interface::Handle) override {
     ++searched;
@@ -313,6 +316,11 @@ TEST(SolveAux, SendsDimacsClausesInListOrder) {
     Recorder fake;
     auto a = MiniSat::solve_aux(cnf_of(c.clauses), fake);
     EXPECT_EQ(fake.sent, c.sent) << c.name;
+    // Sized once, before the first clause, for the largest variable sent.
+    int vars = 0;
+    for (const auto& cl : c.sent)
+      for (int l : cl) vars = std::max(vars, std::abs(l));
+    EXPECT_EQ(fake.reserved, (std::vector<std::pair<int, std::size_t>>{{vars, 0}})) << c.name;
     EXPECT_TRUE(a.has_value()) << c.name;
     EXPECT_EQ(fake.created, 1) << c.name;
     EXPECT_EQ(fake.deleted, 1) << c.name;
