@@ -91,7 +91,8 @@ void BM_AssignmentMillionAtoms(benchmark::State& st) {
   for (int i = 0; i < kNodes; ++i) atoms.push_back(Atom(i));
   for (auto _ : st) {
     Assignment::t a;
-    for (std::size_t i = 0; i < atoms.size(); ++i) a = Assignment::add_p(atoms[i], i % 2 == 0, std::move(a));
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+      a = Assignment::add_p(atoms[i], i % 2 == 0, std::move(a));
     benchmark::DoNotOptimize(Assignment::val_of(atoms.back(), a));
   }
   st.SetItemsProcessed(st.iterations() * kNodes);

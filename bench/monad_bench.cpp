@@ -20,7 +20,8 @@ void BM_StateFold(benchmark::State& state) {
   for (auto _ : state) {
     auto m = S::foldl(
         [](long acc, int x) {
-          return S::bind(S::get(), [acc, x](long s) { return S::then(S::set(s + x), S::return_(acc + x)); });
+          return S::bind(S::get(),
+                         [acc, x](long s) { return S::then(S::set(s + x), S::return_(acc + x)); });
         },
         0L, xs);
     auto r = S::eval(0, m);
@@ -35,7 +36,8 @@ void BM_StateMap(benchmark::State& state) {
   using S = M::State<long>;
   const std::vector<int> xs(static_cast<std::size_t>(state.range(0)), 1);
   for (auto _ : state) {
-    auto m = S::map([](int x) { return S::then(S::update([x](long s) { return s + x; }), S::return_(x)); }, xs);
+    auto m = S::map(
+        [](int x) { return S::then(S::update([x](long s) { return s + x; }), S::return_(x)); }, xs);
     auto r = S::eval(0, m);
     benchmark::DoNotOptimize(r);
   }

@@ -38,8 +38,8 @@ void BM_LetChain(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::string s = "(set-logic QF_LIA)(assert (let ((a0 (+ x 1)))";
   for (int i = 1; i < n; ++i)
-    s += " (let ((a" + std::to_string(i) + " (+ a" + std::to_string(i - 1) + " y" +
-         std::to_string(i) + ")))";
+    s += " (let ((a" + std::to_string(i) + " (+ a" + std::to_string(i - 1) + " y" + std::to_string(i) +
+         ")))";
   s += " (> a" + std::to_string(n - 1) + " 0)" + std::string(n, ')') + ")";
   for (auto _ : state) benchmark::DoNotOptimize(read(s));
 }

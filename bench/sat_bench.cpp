@@ -22,7 +22,9 @@ class Timed : public interface::Adapter {
   long clauses = 0;
   int vars = 0;
   double search = 0;
-  interface::Handle get_solver() override { return interface::library().get_solver(); }
+  interface::Handle get_solver() override {
+    return interface::library().get_solver();
+  }
   void reserve(interface::Handle h, int n) override { interface::library().reserve(h, n); }
   void add(interface::Handle h, const int* lits, int n) override {
     ++clauses;
@@ -73,7 +75,8 @@ Prop product(EncodingState& s) {
 
 Prop additions(EncodingState& s) {
   Arith sum = Monad::fresh_arith(s, VarSpec{255, false, 1, false, false});
-  for (int i = 0; i < 200; ++i) sum = Add(sum, Monad::fresh_arith(s, VarSpec{255, false, 1, false, false}));
+  for (int i = 0; i < 200; ++i)
+    sum = Add(sum, Monad::fresh_arith(s, VarSpec{255, false, 1, false, false}));
   return Eq(sum, Const(Number::of_int(25000)));
 }
 
@@ -82,7 +85,8 @@ Prop additions(EncodingState& s) {
 // middle value such as 5000 makes CaDiCaL search for minutes).
 Prop long_sum(EncodingState& s) {
   std::vector<Arith> terms;
-  for (int i = 0; i < 10000; ++i) terms.push_back(Monad::fresh_arith(s, VarSpec{1, false, 1, false, false}));
+  for (int i = 0; i < 10000; ++i)
+    terms.push_back(Monad::fresh_arith(s, VarSpec{1, false, 1, false, false}));
   return Eq(sum_list(terms), Const(Number::of_int(0)));
 }
 

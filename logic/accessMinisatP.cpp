@@ -228,11 +228,14 @@ std::vector<std::string> program_options(const Settings& s) {
   o.push_back(number("sort-thres", s.opt_sort_thres));
   o.push_back(number("goal-bias", s.opt_goal_bias));
   if (s.opt_command == 1) o.push_back("-first");
-  if (s.opt_goal != std::numeric_limits<std::int64_t>::max()) o.push_back("-goal=" + std::to_string(s.opt_goal));
+  if (s.opt_goal != std::numeric_limits<std::int64_t>::max())
+    o.push_back("-goal=" + std::to_string(s.opt_goal));
   if (s.opt_branch_pbvars) o.push_back("-p");
   o.push_back(s.opt_polarity_sug > 0 ? "-ps+" : s.opt_polarity_sug < 0 ? "-ps-" : "-ps0");
   if (!s.opt_ansi) o.push_back("-a");
-  o.push_back("-v" + std::to_string(s.opt_verbosity < 0 ? 0 : s.opt_verbosity > 2 ? 2 : s.opt_verbosity));
+  o.push_back("-v" + std::to_string(s.opt_verbosity < 0   ? 0
+                                    : s.opt_verbosity > 2 ? 2
+                                                          : s.opt_verbosity));
   if (s.opt_cnf) o.push_back("-cnf=" + *s.opt_cnf);
   return o;
 }
@@ -331,7 +334,8 @@ int solvePb(std::vector<std::string>& names_out) {
       i = j + 1;
       if (word.size() < 2 || word[0] != 'x') continue;
       int k = std::atoi(word.c_str() + 1);
-      if (k >= 0 && static_cast<std::size_t>(k) < value.size()) value[static_cast<std::size_t>(k)] = true;
+      if (k >= 0 && static_cast<std::size_t>(k) < value.size())
+        value[static_cast<std::size_t>(k)] = true;
     }
   }
   int& command = settings().opt_command;

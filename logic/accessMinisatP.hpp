@@ -41,7 +41,7 @@ struct Settings {
   // reportf starts every line with "c ". The program's own answer lines are
   // always in this form, since the adapter reads the answer from them.
   bool opt_satlive = true;
-  bool opt_ansi = true;  // the program may colour its comment lines
+  bool opt_ansi = true;   // the program may colour its comment lines
   int opt_verbosity = 1;  // 0, 1 or 2; every initialisation sets 0
   int opt_convert = 3;
   int opt_convert_goal = 4;
@@ -51,7 +51,7 @@ struct Settings {
   double opt_goal_bias = 3.0;
   int opt_polarity_sug = 1;  // 1 towards the goal, -1 away from it, 0 neutral
   std::int64_t opt_goal = std::numeric_limits<std::int64_t>::max();  // the largest: no bound
-  int opt_solver = 0;  // 0 the plain MiniSat core, 1 SatELite
+  int opt_solver = 0;                     // 0 the plain MiniSat core, 1 SatELite
   std::optional<std::string> opt_cnf;     // the program writes its clauses there
   std::optional<std::string> opt_input;   // not passed: the input is the adapter's problem
   std::optional<std::string> opt_result;  // the program writes its answer there too

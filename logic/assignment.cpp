@@ -51,7 +51,8 @@ std::vector<std::pair<Prop, bool>> t::bool_map() const {
     if (atoms_[i] >= 0) r.emplace_back(Formula::Atom(static_cast<int>(i)), atoms_[i] == 1);
   for (std::uint32_t i = 0; i < bools_.size(); ++i)
     if (bools_[i] >= 0) r.emplace_back(Formula::prop_of_id(i), bools_[i] == 1);
-  std::sort(r.begin(), r.end(), [](const auto& x, const auto& y) { return P::compare(x.first, y.first) < 0; });
+  std::sort(r.begin(), r.end(),
+            [](const auto& x, const auto& y) { return P::compare(x.first, y.first) < 0; });
   return r;
 }
 
@@ -82,7 +83,8 @@ bool find_p(Prop p, const t& a) {
 bool val_of(Prop p, const t& a) { return a.lookup_p(p) == 1; }
 
 void fpfa(platform::Formatter& fmt, const std::pair<Arith, Number::t>& b) {
-  platform::fprintf(fmt, "%a: %a", platform::pr(Formula::fpfa, b.first), platform::pr(Number::fprintf, b.second));
+  platform::fprintf(fmt, "%a: %a", platform::pr(Formula::fpfa, b.first),
+                    platform::pr(Number::fprintf, b.second));
 }
 
 void fpfp(platform::Formatter& fmt, const std::pair<Prop, bool>& b) {

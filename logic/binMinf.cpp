@@ -46,9 +46,7 @@ std::string to_string(const MinfVec& v) {
   return platform::flush_str_formatter();
 }
 
-MinfVec of_number(const Number::t& n) {
-  return MinfVec{BinReal::of_real(n.value), n.minf ? Top : Bot};
-}
+MinfVec of_number(const Number::t& n) { return MinfVec{BinReal::of_real(n.value), n.minf ? Top : Bot}; }
 
 MinfVec fresh(EncodingState& s, const Formula::VarSpec& spec) {
   RealVec v = BinReal::fresh(s, spec);

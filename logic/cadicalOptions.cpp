@@ -62,7 +62,8 @@ void apply_measuring_options(CaDiCaL::Solver& solver) {
   std::size_t start = 0;
   while (true) {
     std::size_t comma = list.find(',', start);
-    std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string item =
+        list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     apply_item(solver, item);
     if (comma == std::string::npos) break;
     start = comma + 1;

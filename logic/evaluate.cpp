@@ -63,7 +63,7 @@ class Walker {
   enum class Sort : std::uint8_t { Prop, Exact, Number };
   struct Frame {
     Sort sort;
-    bool memo;  // formulas: use the memo (off for an Obits operand)
+    bool memo;           // formulas: use the memo (off for an Obits operand)
     std::uint8_t stage;  // 0: enter; then which operands are done
     const void* node;
   };
@@ -86,8 +86,12 @@ class Walker {
       frames_.pop_back();
       switch (f.sort) {
         case Sort::Prop: step(Prop(static_cast<const Formula::PropNode*>(f.node)), f); break;
-        case Sort::Exact: step<ExactDomain>(Arith(static_cast<const Formula::ArithNode*>(f.node)), f); break;
-        case Sort::Number: step<NumberDomain>(Arith(static_cast<const Formula::ArithNode*>(f.node)), f); break;
+        case Sort::Exact:
+          step<ExactDomain>(Arith(static_cast<const Formula::ArithNode*>(f.node)), f);
+          break;
+        case Sort::Number:
+          step<NumberDomain>(Arith(static_cast<const Formula::ArithNode*>(f.node)), f);
+          break;
       }
     }
   }
@@ -159,7 +163,9 @@ class Walker {
       case PropKind::Iff: {
         const bool r = pop(bools_);
         const bool l = pop(bools_);
-        const bool v = p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : (l == r);
+        const bool v = p.kind() == PropKind::And  ? (l && r)
+                       : p.kind() == PropKind::Or ? (l || r)
+                                                  : (l == r);
         done(p, f, v);
         return;
       }
@@ -320,6 +326,8 @@ class Walker {
 
 bool holds(const Rules& rules, const Assignment::t& a, Prop p) { return Walker(rules, a).prop(p); }
 
-Number::t value(const Rules& rules, const Assignment::t& a, Arith x) { return Walker(rules, a).number(x); }
+Number::t value(const Rules& rules, const Assignment::t& a, Arith x) {
+  return Walker(rules, a).number(x);
+}
 
 }  // namespace Evaluate

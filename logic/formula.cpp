@@ -65,7 +65,8 @@ class Arena {
   static constexpr std::uint32_t kChunk = 1u << kShift;
 
   Node* push() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kChunk));
+    if (size_ == chunks_.size() * kChunk)
+      chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kChunk));
     Node* n = &chunks_[size_ >> kShift][size_ & (kChunk - 1)];
     ++size_;
     return n;
@@ -493,8 +494,7 @@ int run(std::vector<Pending>& stack) {
       if (int c = cmp(static_cast<int>(a.kind()), static_cast<int>(b.kind()))) return c;
       switch (a.kind()) {
         case PropKind::Top:
-        case PropKind::Bot:
-          break;
+        case PropKind::Bot: break;
         case PropKind::Atom:
           if (int c = cmp(a.atom_id(), b.atom_id())) return c;
           break;
@@ -502,9 +502,7 @@ int run(std::vector<Pending>& stack) {
           if (int c = cmp(a.width(), b.width())) return c;
           stack.push_back({true, a.arg().node(), b.arg().node()});
           break;
-        case PropKind::Not:
-          stack.push_back({true, a.arg().node(), b.arg().node()});
-          break;
+        case PropKind::Not: stack.push_back({true, a.arg().node(), b.arg().node()}); break;
         case PropKind::And:
         case PropKind::Or:
         case PropKind::Iff:
@@ -529,9 +527,7 @@ int run(std::vector<Pending>& stack) {
         case ArithKind::Const:
           if (int c = order(a.value() <=> b.value())) return c;
           break;
-        case ArithKind::Fresh:
-          stack.push_back({false, a.arg().node(), b.arg().node()});
-          break;
+        case ArithKind::Fresh: stack.push_back({false, a.arg().node(), b.arg().node()}); break;
         case ArithKind::Ite:
           stack.push_back({false, a.right().node(), b.right().node()});
           stack.push_back({false, a.left().node(), b.left().node()});

@@ -48,41 +48,21 @@ void binary(platform::Formatter& fmt, std::vector<Piece>& stack, const char* hea
 
 void print_prop(platform::Formatter& fmt, std::vector<Piece>& stack, Prop p) {
   switch (p.kind()) {
-    case PropKind::Top:
-      fmt.print_string("true");
-      break;
-    case PropKind::Bot:
-      fmt.print_string("false");
-      break;
-    case PropKind::Atom:
-      print_named(fmt, 'p', p.atom_id());
-      break;
+    case PropKind::Top: fmt.print_string("true"); break;
+    case PropKind::Bot: fmt.print_string("false"); break;
+    case PropKind::Atom: print_named(fmt, 'p', p.atom_id()); break;
     case PropKind::Not:
       fmt.print_string("(not ");
       stack.push_back(text(")"));
       stack.push_back(of(p.arg()));
       break;
-    case PropKind::And:
-      binary(fmt, stack, "(and ", p.left(), p.right());
-      break;
-    case PropKind::Or:
-      binary(fmt, stack, "(or ", p.left(), p.right());
-      break;
-    case PropKind::Iff:
-      binary(fmt, stack, "(iff ", p.left(), p.right());
-      break;
-    case PropKind::Eq:
-      binary(fmt, stack, "(= ", p.lhs(), p.rhs());
-      break;
-    case PropKind::Gt:
-      binary(fmt, stack, "(> ", p.lhs(), p.rhs());
-      break;
-    case PropKind::Ge:
-      binary(fmt, stack, "(>= ", p.lhs(), p.rhs());
-      break;
-    case PropKind::Obits:
-      stack.push_back(of(p.arg()));
-      break;
+    case PropKind::And: binary(fmt, stack, "(and ", p.left(), p.right()); break;
+    case PropKind::Or: binary(fmt, stack, "(or ", p.left(), p.right()); break;
+    case PropKind::Iff: binary(fmt, stack, "(iff ", p.left(), p.right()); break;
+    case PropKind::Eq: binary(fmt, stack, "(= ", p.lhs(), p.rhs()); break;
+    case PropKind::Gt: binary(fmt, stack, "(> ", p.lhs(), p.rhs()); break;
+    case PropKind::Ge: binary(fmt, stack, "(>= ", p.lhs(), p.rhs()); break;
+    case PropKind::Obits: stack.push_back(of(p.arg())); break;
   }
 }
 
@@ -97,26 +77,16 @@ void branches(std::vector<Piece>& stack, Arith a, Arith b) {
 
 void print_arith(platform::Formatter& fmt, std::vector<Piece>& stack, Arith x, ConstPrinter constant) {
   switch (x.kind()) {
-    case ArithKind::Var:
-      print_named(fmt, 'x', x.var().id);
-      break;
-    case ArithKind::Const:
-      constant(fmt, x.value());
-      break;
+    case ArithKind::Var: print_named(fmt, 'x', x.var().id); break;
+    case ArithKind::Const: constant(fmt, x.value()); break;
     case ArithKind::Fresh:
       fmt.print_string("(fresh ");
       stack.push_back(text(")"));
       stack.push_back(of(x.arg()));
       break;
-    case ArithKind::Add:
-      binary(fmt, stack, "(+ ", x.left(), x.right());
-      break;
-    case ArithKind::Sub:
-      binary(fmt, stack, "(- ", x.left(), x.right());
-      break;
-    case ArithKind::Mul:
-      binary(fmt, stack, "(* ", x.left(), x.right());
-      break;
+    case ArithKind::Add: binary(fmt, stack, "(+ ", x.left(), x.right()); break;
+    case ArithKind::Sub: binary(fmt, stack, "(- ", x.left(), x.right()); break;
+    case ArithKind::Mul: binary(fmt, stack, "(* ", x.left(), x.right()); break;
     case ArithKind::Ite:
       fmt.print_string("(ite ");
       branches(stack, x.left(), x.right());
@@ -145,12 +115,8 @@ void run(platform::Formatter& fmt, Piece first, ConstPrinter constant) {
     const Piece w = stack.back();
     stack.pop_back();
     switch (w.kind) {
-      case Piece::Kind::text:
-        fmt.print_string(w.text);
-        break;
-      case Piece::Kind::prop:
-        print_prop(fmt, stack, Prop(static_cast<const PropNode*>(w.node)));
-        break;
+      case Piece::Kind::text: fmt.print_string(w.text); break;
+      case Piece::Kind::prop: print_prop(fmt, stack, Prop(static_cast<const PropNode*>(w.node))); break;
       case Piece::Kind::arith:
         print_arith(fmt, stack, Arith(static_cast<const ArithNode*>(w.node)), constant);
         break;

@@ -128,7 +128,9 @@ void pff(platform::Formatter& fmt, const VarEntry& v) {
   platform::fprintf(fmt, "(%a %s)", platform::pr(print_var, v), spec_to_string(v.second));
 }
 
-void fprintf_p2(platform::Formatter& fmt, const Prop& p) { platform::fprintf(fmt, "(%a)", platform::pr(fpfp, p)); }
+void fprintf_p2(platform::Formatter& fmt, const Prop& p) {
+  platform::fprintf(fmt, "(%a)", platform::pr(fpfp, p));
+}
 
 void paa(platform::Formatter& fmt, const VarEntry& v) {
   platform::fprintf(fmt, ":assumption (>= %a 0)", platform::pr(print_var, v));
@@ -136,13 +138,17 @@ void paa(platform::Formatter& fmt, const VarEntry& v) {
 
 void pf(platform::Formatter& fmt, const std::vector<VarEntry>& vars) {
   if (vars.empty()) return;
-  auto list = [](platform::Formatter& f, const std::vector<VarEntry>& l) { print_list(f, pff, "@\n", l); };
+  auto list = [](platform::Formatter& f, const std::vector<VarEntry>& l) {
+    print_list(f, pff, "@\n", l);
+  };
   platform::fprintf(fmt, ":extrafuns (%a)@\n", platform::pr(list, vars));
 }
 
 void pp(platform::Formatter& fmt, const std::vector<Prop>& atoms) {
   if (atoms.empty()) return;
-  auto list = [](platform::Formatter& f, const std::vector<Prop>& l) { print_list(f, fprintf_p2, "@\n", l); };
+  auto list = [](platform::Formatter& f, const std::vector<Prop>& l) {
+    print_list(f, fprintf_p2, "@\n", l);
+  };
   platform::fprintf(fmt, ":extrapreds (%a)@\n", platform::pr(list, atoms));
 }
 
@@ -150,7 +156,9 @@ void pa(platform::Formatter& fmt, const std::vector<VarEntry>& vars) {
   std::vector<VarEntry> nonneg;
   for (const VarEntry& v : vars)
     if (!v.second.spec.neg) nonneg.push_back(v);
-  auto list = [](platform::Formatter& f, const std::vector<VarEntry>& l) { print_list(f, paa, "@\n", l); };
+  auto list = [](platform::Formatter& f, const std::vector<VarEntry>& l) {
+    print_list(f, paa, "@\n", l);
+  };
   platform::fprintf(fmt, "%a@\n", platform::pr(list, nonneg));
 }
 

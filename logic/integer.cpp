@@ -36,8 +36,7 @@ int digit_value(char c) {
 namespace detail {
 
 t of_double_truncated(double x) {
-  if (std::isnan(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0)
-    return kMin;
+  if (std::isnan(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) return kMin;
   return static_cast<t>(x);
 }
 
@@ -64,9 +63,7 @@ std::string to_string(t n) {
 
 big_real to_real(t) { throw platform::Failure("to_real"); }
 big_rat to_rat(t) { throw platform::Failure("to_rat"); }
-t of_real(std::pair<int, int>, std::pair<int, int>, int) {
-  throw platform::Failure("of_real");
-}
+t of_real(std::pair<int, int>, std::pair<int, int>, int) { throw platform::Failure("of_real"); }
 
 t of_int_string(const std::string& str) {
   std::size_t i = 0, n = str.size();
@@ -79,10 +76,30 @@ t of_int_string(const std::string& str) {
   bool signed_decimal = true;
   if (i + 1 < n && str[i] == '0') {
     switch (str[i + 1]) {
-      case 'x': case 'X': base = 16; signed_decimal = false; i += 2; break;
-      case 'o': case 'O': base = 8; signed_decimal = false; i += 2; break;
-      case 'b': case 'B': base = 2; signed_decimal = false; i += 2; break;
-      case 'u': case 'U': base = 10; signed_decimal = false; i += 2; break;
+      case 'x':
+      case 'X':
+        base = 16;
+        signed_decimal = false;
+        i += 2;
+        break;
+      case 'o':
+      case 'O':
+        base = 8;
+        signed_decimal = false;
+        i += 2;
+        break;
+      case 'b':
+      case 'B':
+        base = 2;
+        signed_decimal = false;
+        i += 2;
+        break;
+      case 'u':
+      case 'U':
+        base = 10;
+        signed_decimal = false;
+        i += 2;
+        break;
       default: break;
     }
   }
@@ -159,9 +176,7 @@ int compare(t a, t b) { return a > b ? 1 : (a == b ? 0 : -1); }
 
 void fprintf(platform::Formatter& fmt, t n) { platform::fprintf(fmt, "%s", to_string(n)); }
 
-void fprintfx(platform::Formatter& fmt, t n) {
-  platform::fprintf(fmt, "@{<integer>%s@}", to_string(n));
-}
+void fprintfx(platform::Formatter& fmt, t n) { platform::fprintf(fmt, "@{<integer>%s@}", to_string(n)); }
 
 int structural_compare(t a, t b) { return compare(a, b); }
 

@@ -32,7 +32,7 @@ using t = std::int64_t;
 // forms in which the number domains hand exact values out.
 using big_int = mpz_class;
 using big_rat = std::pair<big_int, big_int>;  // (numerator, denominator)
-struct big_real {                              // a + b*sqrt(d)
+struct big_real {                             // a + b*sqrt(d)
   big_rat a;
   big_rat b;
   int d;

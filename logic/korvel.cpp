@@ -322,6 +322,8 @@ Evaluate::Rules rules(const Assignment::t& a) {
 
 bool eval_p(EncodingState&, Prop p, const Assignment::t& a) { return Evaluate::holds(rules(a), a, p); }
 
-Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) { return Evaluate::value(rules(a), a, x); }
+Number::t eval_a(EncodingState&, Arith x, const Assignment::t& a) {
+  return Evaluate::value(rules(a), a, x);
+}
 
 }  // namespace Korvel

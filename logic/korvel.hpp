@@ -141,7 +141,8 @@ void write_report(int fd, const std::string& payload);
 template <class R>
 [[noreturn]] void child(int fd, const std::function<R()>& f) {
   try {
-    detail::write_report(fd, platform::encode(std::make_pair(static_cast<std::int64_t>(::getpid()), f())));
+    detail::write_report(fd,
+                         platform::encode(std::make_pair(static_cast<std::int64_t>(::getpid()), f())));
   } catch (...) {
   }
   ::_exit(0);

@@ -28,9 +28,7 @@ bool is_minf(const t& x) { return x.minf; }
 
 t of_int(int n) { return finite(Real::of_int(n)); }
 t of_rat(int n, int m) { return finite(Real::of_rat(n, m)); }
-t of_real(std::pair<int, int> a, std::pair<int, int> b, int d) {
-  return finite(Real::of_real(a, b, d));
-}
+t of_real(std::pair<int, int> a, std::pair<int, int> b, int d) { return finite(Real::of_real(a, b, d)); }
 t of_int_string(const std::string& s) { return finite(Real::of_int_string(s)); }
 t of_big_int(const Integer::big_int& n) { return finite(Real::of_big_int(n)); }
 t of_big_rat(const Integer::big_int& n, const Integer::big_int& m) {

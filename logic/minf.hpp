@@ -47,8 +47,7 @@ t of_big_rat(const Integer::big_int& n, const Integer::big_int& m);
 t of_big_real(const Integer::big_rat& a, const Integer::big_rat& b, int d = 2);
 t of_64_int(Integer::t n);
 t of_64_rat(Integer::t n, Integer::t m);
-t of_64_real(std::pair<Integer::t, Integer::t> a,
-             std::pair<Integer::t, Integer::t> b, int d = 2);
+t of_64_real(std::pair<Integer::t, Integer::t> a, std::pair<Integer::t, Integer::t> b, int d = 2);
 // Minus infinity fails with "number not a real".
 Integer::big_real to_real(const t& x);
 Integer::big_rat to_rat(const t& x);

@@ -194,7 +194,9 @@ std::optional<Assignment::t> solve_aux(Cnf cnf, interface::Adapter& sat) {
   for (std::size_t key = 0; key < atoms.size(); ++key) {
     bool v = false;
     if (static_cast<int>(key) < received)
-      v = solver.call([key](interface::Adapter& s, interface::Handle h) { return s.val_of(h, static_cast<int>(key)); });
+      v = solver.call([key](interface::Adapter& s, interface::Handle h) {
+        return s.val_of(h, static_cast<int>(key));
+      });
     a.bind_atom(atoms[key], v);
   }
   return a;

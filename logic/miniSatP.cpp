@@ -96,11 +96,13 @@ int to_int(const Number::t& n) {
 }
 
 void fail(Prop p) {
-  throw platform::Failure(platform::asprintf("%a operator not suppored", platform::pr(Formula::fpfp, p)));
+  throw platform::Failure(
+      platform::asprintf("%a operator not suppored", platform::pr(Formula::fpfp, p)));
 }
 
 void fail(Arith a) {
-  throw platform::Failure(platform::asprintf("%a operator not suppored", platform::pr(Formula::fpfa, a)));
+  throw platform::Failure(
+      platform::asprintf("%a operator not suppored", platform::pr(Formula::fpfa, a)));
 }
 
 PbTerms t(EncodingState& s, Arith a) {
@@ -130,8 +132,7 @@ PbTerms t(EncodingState& s, Arith a) {
         if (x.left().kind() != ArithKind::Const) fail(x);
         stack.emplace_back(x.right(), wrap_mul(factor, to_int(x.left().value())));
         break;
-      default:
-        fail(x);
+      default: fail(x);
     }
   }
   return out;
@@ -165,8 +166,7 @@ std::vector<PbConstraint> tf(EncodingState& s, Prop p) {
         }
         break;
       }
-      default:
-        fail(q);
+      default: fail(q);
     }
   }
   return out;
@@ -219,9 +219,12 @@ int val_of_pb(const PbTerms& ts, const Assignment::t& truth) {
   return sum;
 }
 
-Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth) { return Number::of_int(val_of_pb(ts, truth)); }
+Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth) {
+  return Number::of_int(val_of_pb(ts, truth));
+}
 
-Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v, const PbTerms& ts) {
+Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v,
+                    const PbTerms& ts) {
   return Assignment::add_a(Formula::Var(v), val_of_a(ts, truth), std::move(a));
 }
 

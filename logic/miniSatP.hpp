@@ -89,13 +89,15 @@ void send_constraint(const PbConstraint& c);
 int val_of_pb(const PbTerms& ts, const Assignment::t& truth);
 Number::t val_of_a(const PbTerms& ts, const Assignment::t& truth);
 // a extended with the value of the variable v, whose terms are ts.
-Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v, const PbTerms& ts);
+Assignment::t add_a(const Assignment::t& truth, Assignment::t a, const Formula::ArithVar& v,
+                    const PbTerms& ts);
 // The values of the arithmetic variables of pb_table, in its order, from the
 // names of the true 0/1 variables; the truth values themselves are not kept.
 Assignment::t build_ass(EncodingState& s, const std::vector<std::string>& names);
 
 // The model of p (minimising goal when given), or none.
-std::optional<Assignment::t> solve(EncodingState& s, Prop p, const std::optional<Arith>& goal = std::nullopt);
+std::optional<Assignment::t> solve(EncodingState& s, Prop p,
+                                   const std::optional<Arith>& goal = std::nullopt);
 
 // Evaluation under a solution of this back end.
 bool eval_p(Prop p, const Assignment::t& a);

@@ -311,8 +311,7 @@ void tseitin(EncodingState& s, ReverseCnf& acc, Polarity pol, Prop f) {
         stack.emplace_back(g.left(), q);
         break;
       }
-      default:
-        throw platform::Failure("illegal case: " + Formula::to_string_p(g));
+      default: throw platform::Failure("illegal case: " + Formula::to_string_p(g));
     }
   }
 }

@@ -27,8 +27,12 @@ Evaluate::Rules rules(EncodingState& s, const Assignment::t& a) {
 
 }  // namespace
 
-bool eval_p(EncodingState& s, Prop p, const Assignment::t& a) { return Evaluate::holds(rules(s, a), a, p); }
+bool eval_p(EncodingState& s, Prop p, const Assignment::t& a) {
+  return Evaluate::holds(rules(s, a), a, p);
+}
 
-Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a) { return Evaluate::value(rules(s, a), a, x); }
+Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a) {
+  return Evaluate::value(rules(s, a), a, x);
+}
 
 }  // namespace MiniSat

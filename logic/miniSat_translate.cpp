@@ -71,8 +71,12 @@ class Translator {
     }
   }
 
-  void push_prop(Prop p, int ob, bool memo) { frames_.push_back(Frame{true, p.node(), ob, memo, false}); }
-  void push_arith(Arith x, int ob, bool memo) { frames_.push_back(Frame{false, x.node(), ob, memo, false}); }
+  void push_prop(Prop p, int ob, bool memo) {
+    frames_.push_back(Frame{true, p.node(), ob, memo, false});
+  }
+  void push_arith(Arith x, int ob, bool memo) {
+    frames_.push_back(Frame{false, x.node(), ob, memo, false});
+  }
   void push_finish(Frame f) {
     f.operands_done = true;
     frames_.push_back(f);
@@ -97,9 +101,7 @@ class Translator {
     switch (p.kind()) {
       case PropKind::Top:
       case PropKind::Bot:
-      case PropKind::Atom:
-        done_prop(p, f, p);
-        return;
+      case PropKind::Atom: done_prop(p, f, p); return;
       case PropKind::Not:
         push_finish(f);
         push_prop(p.arg(), f.ob, true);
@@ -128,9 +130,7 @@ class Translator {
   void finish_prop(Prop p, const Frame& f) {
     Prop r;
     switch (p.kind()) {
-      case PropKind::Not:
-        r = Formula::Not(pop_prop());
-        break;
+      case PropKind::Not: r = Formula::Not(pop_prop()); break;
       case PropKind::And:
       case PropKind::Or:
       case PropKind::Iff: {
@@ -155,11 +155,8 @@ class Translator {
         }
         break;
       }
-      case PropKind::Obits:
-        r = pop_prop();
-        break;
-      default:
-        break;
+      case PropKind::Obits: r = pop_prop(); break;
+      default: break;
     }
     done_prop(p, f, r);
   }

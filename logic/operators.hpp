@@ -8,21 +8,21 @@
 
 namespace Operators {
 
-using Formula::and_;        // <&>
-using Formula::or_;         // <|>
-using Formula::iff;         // <<->>
-using Formula::implies;     // <->>
-using Formula::implied;     // <<->
-using Formula::not_;        // ~!
-using Formula::add;         // <+>
-using Formula::sub;         // <->
-using Formula::mul;         // <*>
-using Formula::eq;          // <=>
-using Formula::gt;          // <>>
-using Formula::ge;          // <>=>
-using Formula::lt;          // <<>
-using Formula::le;          // <<=>
-using Formula::ite_op;      // ite_op
-using Formula::app;         // <:>
+using Formula::and_;     // <&>
+using Formula::or_;      // <|>
+using Formula::iff;      // <<->>
+using Formula::implies;  // <->>
+using Formula::implied;  // <<->
+using Formula::not_;     // ~!
+using Formula::add;      // <+>
+using Formula::sub;      // <->
+using Formula::mul;      // <*>
+using Formula::eq;       // <=>
+using Formula::gt;       // <>>
+using Formula::ge;       // <>=>
+using Formula::lt;       // <<>
+using Formula::le;       // <<=>
+using Formula::ite_op;   // ite_op
+using Formula::app;      // <:>
 
 }  // namespace Operators

@@ -30,8 +30,7 @@ void fprintfx(platform::Formatter& fmt, const t& q) {
     return;
   }
   platform::fprintf(fmt, "@{<rational>@{<numerator>%a@}@{<denominator>%a@}@}",
-                    platform::pr(Integer::fprintf, q.num),
-                    platform::pr(Integer::fprintf, q.den));
+                    platform::pr(Integer::fprintf, q.num), platform::pr(Integer::fprintf, q.den));
 }
 
 std::string to_string(const t& q) {
@@ -88,23 +87,15 @@ t add(const t& a, const t& b) {
 
 t sub(const t& a, const t& b) { return add(a, minus(b)); }
 
-t mul(const t& a, const t& b) {
-  return cancel(Integer::mul(a.num, b.num), Integer::mul(a.den, b.den));
-}
+t mul(const t& a, const t& b) { return cancel(Integer::mul(a.num, b.num), Integer::mul(a.den, b.den)); }
 
-t div(const t& a, const t& b) {
-  return cancel(Integer::mul(a.num, b.den), Integer::mul(a.den, b.num));
-}
+t div(const t& a, const t& b) { return cancel(Integer::mul(a.num, b.den), Integer::mul(a.den, b.num)); }
 
 t scale(Integer::t k, const t& q) { return cancel(Integer::mul(k, q.num), q.den); }
 
-bool eq(const t& a, const t& b) {
-  return Integer::mul(a.num, b.den) == Integer::mul(b.num, a.den);
-}
+bool eq(const t& a, const t& b) { return Integer::mul(a.num, b.den) == Integer::mul(b.num, a.den); }
 
-bool gt(const t& a, const t& b) {
-  return Integer::mul(a.num, b.den) > Integer::mul(b.num, a.den);
-}
+bool gt(const t& a, const t& b) { return Integer::mul(a.num, b.den) > Integer::mul(b.num, a.den); }
 
 bool ge(const t& a, const t& b) {
   if (eq(a, b)) return true;

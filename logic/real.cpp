@@ -61,9 +61,7 @@ t of_real(std::pair<int, int> a, std::pair<int, int> b, int d) {
   return t{ra, rb, d};
 }
 
-t of_int_string(const std::string& s) {
-  return t{Rational::of_int_string(s), Rational::zero, 2};
-}
+t of_int_string(const std::string& s) { return t{Rational::of_int_string(s), Rational::zero, 2}; }
 
 t of_big_int(const Integer::big_int& n) { return t{Rational::of_big_int(n), Rational::zero, 2}; }
 

@@ -11,7 +11,8 @@ namespace Solver {
 
 namespace {
 
-std::optional<Solution> checked(EncodingState& s, const Backend& b, std::optional<Assignment::t> a, Prop p) {
+std::optional<Solution> checked(EncodingState& s, const Backend& b, std::optional<Assignment::t> a,
+                                Prop p) {
   if (!a) return std::nullopt;
   Solution sol{b, std::move(*a)};
   bool holds = eval_p(s, p, sol);
@@ -56,6 +57,8 @@ bool eval_p(EncodingState& s, Prop p, const Solution& sol) {
   return false;
 }
 
-void fprintf_assignment(platform::Formatter& fmt, const Solution& sol) { Assignment::fprintf(fmt, sol.second); }
+void fprintf_assignment(platform::Formatter& fmt, const Solution& sol) {
+  Assignment::fprintf(fmt, sol.second);
+}
 
 }  // namespace Solver

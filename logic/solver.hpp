@@ -77,10 +77,9 @@ std::pair<Substitution, std::vector<Formula::Factors>> sub0(EncodingState& s,
                                                             const std::vector<Formula::Factors>& ls);
 // While the most frequent pair of the lists occurs at least twice: every
 // pair of Formula::foo (the factor pairs by descending count), from the
-// last to the first, is replaced (sub0) in turn. The value is the final lists and the substitution. Lists without
-// any factor fail with Failure "hd".
-std::pair<std::vector<Formula::Factors>, Substitution> sub(EncodingState& s,
-                                                           const Substitution& acc,
+// last to the first, is replaced (sub0) in turn. The value is the final lists and the substitution.
+// Lists without any factor fail with Failure "hd".
+std::pair<std::vector<Formula::Factors>, Substitution> sub(EncodingState& s, const Substitution& acc,
                                                            const std::vector<Formula::Factors>& ls);
 // The earlier variant of sub: each pass replaces only the most frequent
 // pair.

@@ -34,8 +34,8 @@ Substitution reversed(const Substitution& l) { return Substitution(l.rbegin(), l
 
 }  // namespace
 
-std::pair<Substitution, std::vector<Factors>> sub0(EncodingState& s, const FactorPair& pair,
-                                                   int /*n*/, const Substitution& acc,
+std::pair<Substitution, std::vector<Factors>> sub0(EncodingState& s, const FactorPair& pair, int /*n*/,
+                                                   const Substitution& acc,
                                                    const std::vector<Factors>& ls) {
   const Arith v = replacement_var(s, pair);
   Substitution r;

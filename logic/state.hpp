@@ -58,9 +58,9 @@ struct Key<Formula::ArithVar> {
     std::uint64_t h = static_cast<std::uint32_t>(v.id);
     h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::uint64_t>(v.spec.bound);
     h = h * 0x9e3779b97f4a7c15ULL + static_cast<std::uint32_t>(v.spec.rat);
-    h = h * 0x9e3779b97f4a7c15ULL +
-        (static_cast<std::uint64_t>(v.spec.neg) | static_cast<std::uint64_t>(v.spec.real) << 1 |
-         static_cast<std::uint64_t>(v.spec.minf_allowed) << 2);
+    h = h * 0x9e3779b97f4a7c15ULL + (static_cast<std::uint64_t>(v.spec.neg) |
+                                     static_cast<std::uint64_t>(v.spec.real) << 1 |
+                                     static_cast<std::uint64_t>(v.spec.minf_allowed) << 2);
     return h;
   }
   static bool eq(const Formula::ArithVar& a, const Formula::ArithVar& b) { return a == b; }

@@ -112,8 +112,7 @@ Table align(const Table& table) {
   Table completed = add_help(table);
   size_t len = 0;
   for (const OptionSpec& e : completed) {
-    size_t w = std::holds_alternative<Symbol>(e.kind) ? e.key.size()
-                                                      : e.key.size() + second_word(e.doc);
+    size_t w = std::holds_alternative<Symbol>(e.kind) ? e.key.size() : e.key.size() + second_word(e.doc);
     if (w > len) len = w;
   }
   for (OptionSpec& e : completed) {
@@ -146,16 +145,12 @@ void parse_argv(const std::vector<std::string>& words, const Table& table,
         if (e.key == "-help" || e.key == "--help") throw Help(usage_string(table, usage_message));
         text = prog + ": unknown option `" + e.key + "'.\n";
         break;
-      case Error::missing:
-        text = prog + ": option `" + e.key + "' needs an argument.\n";
-        break;
+      case Error::missing: text = prog + ": option `" + e.key + "' needs an argument.\n"; break;
       case Error::wrong:
         text = prog + ": wrong argument `" + e.argument + "'; option `" + e.key + "' expects " +
                e.expected + ".\n";
         break;
-      case Error::message:
-        text = prog + ": " + e.text + ".\n";
-        break;
+      case Error::message: text = prog + ": " + e.text + ".\n"; break;
     }
     throw Bad(text + usage_string(table, usage_message));
   };
@@ -202,9 +197,12 @@ void parse_argv(const std::vector<std::string>& words, const Table& table,
               } else if constexpr (std::is_same_v<K, Bool>) {
                 std::string arg = argument();
                 bool v;
-                if (arg == "true") v = true;
-                else if (arg == "false") v = false;
-                else throw wrong(arg, "a boolean");
+                if (arg == "true")
+                  v = true;
+                else if (arg == "false")
+                  v = false;
+                else
+                  throw wrong(arg, "a boolean");
                 k.f(v);
                 ++cur;
               } else if constexpr (std::is_same_v<K, Set>) {
@@ -239,8 +237,8 @@ void parse_argv(const std::vector<std::string>& words, const Table& table,
                 bool found = false;
                 for (const std::string& c : k.choices) found = found || c == arg;
                 if (!found)
-                  throw Stop{Error{Error::wrong, s, arg,
-                                   "one of: " + make_symlist("", " ", "", k.choices), {}}};
+                  throw Stop{Error{
+                      Error::wrong, s, arg, "one of: " + make_symlist("", " ", "", k.choices), {}}};
                 k.f(arg);
                 ++cur;
               } else if constexpr (std::is_same_v<K, Rest>) {

@@ -29,22 +29,46 @@ namespace platform::Arg {
 
 struct OptionKind;
 
-struct Unit { std::function<void()> f; };
-struct Bool { std::function<void(bool)> f; };
-struct Set { bool* cell; };
-struct Clear { bool* cell; };
-struct String { std::function<void(const std::string&)> f; };
-struct SetString { std::string* cell; };
-struct Int { std::function<void(int)> f; };
-struct SetInt { int* cell; };
-struct Float { std::function<void(double)> f; };
-struct SetFloat { double* cell; };
-struct Tuple { std::vector<OptionKind> kinds; };
+struct Unit {
+  std::function<void()> f;
+};
+struct Bool {
+  std::function<void(bool)> f;
+};
+struct Set {
+  bool* cell;
+};
+struct Clear {
+  bool* cell;
+};
+struct String {
+  std::function<void(const std::string&)> f;
+};
+struct SetString {
+  std::string* cell;
+};
+struct Int {
+  std::function<void(int)> f;
+};
+struct SetInt {
+  int* cell;
+};
+struct Float {
+  std::function<void(double)> f;
+};
+struct SetFloat {
+  double* cell;
+};
+struct Tuple {
+  std::vector<OptionKind> kinds;
+};
 struct Symbol {
   std::vector<std::string> choices;
   std::function<void(const std::string&)> f;
 };
-struct Rest { std::function<void(const std::string&)> f; };
+struct Rest {
+  std::function<void(const std::string&)> f;
+};
 
 using OptionKindBase = std::variant<Unit, Bool, Set, Clear, String, SetString, Int, SetInt, Float,
                                     SetFloat, Tuple, Symbol, Rest>;

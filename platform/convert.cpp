@@ -32,9 +32,21 @@ int64_t integer_of_string(std::string_view s, int bits) {
   unsigned base = 10;
   if (i + 1 < s.size() && s[i] == '0') {
     switch (s[i + 1]) {
-      case 'x': case 'X': base = 16; i += 2; break;
-      case 'o': case 'O': base = 8; i += 2; break;
-      case 'b': case 'B': base = 2; i += 2; break;
+      case 'x':
+      case 'X':
+        base = 16;
+        i += 2;
+        break;
+      case 'o':
+      case 'O':
+        base = 8;
+        i += 2;
+        break;
+      case 'b':
+      case 'B':
+        base = 2;
+        i += 2;
+        break;
       default: break;
     }
   }

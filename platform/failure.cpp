@@ -47,8 +47,8 @@ std::string Invalid_argument::printed() const {
 }
 
 static std::string location(const std::string& file, int line, int col, int width) {
-  return "File \"" + file + "\", line " + std::to_string(line) + ", characters " +
-         std::to_string(col) + "-" + std::to_string(col + width) + ": ";
+  return "File \"" + file + "\", line " + std::to_string(line) + ", characters " + std::to_string(col) +
+         "-" + std::to_string(col + width) + ": ";
 }
 
 std::string Assert_failure::printed() const {
@@ -84,8 +84,8 @@ static const char* errno_name(int e) {
 std::string Unix_error::printed() const {
   const char* name = errno_name(error_);
   std::string code = name ? name : "EUNKNOWNERR " + std::to_string(error_);
-  return "Unix_error(" + code + ", \"" + escape_string(call_) + "\", \"" +
-         escape_string(argument_) + "\")";
+  return "Unix_error(" + code + ", \"" + escape_string(call_) + "\", \"" + escape_string(argument_) +
+         "\")";
 }
 
 std::string printed_form(const std::exception_ptr& e) {

@@ -133,15 +133,15 @@ std::string printed_form(const std::exception_ptr& e);
 
 // Declares a named exception class CLASS printed as NAME, e.g.
 //   KORVEL_NAMED_EXCEPTION(Unsatisfiable, "MiniSat.Unsatisfiable");
-#define KORVEL_NAMED_EXCEPTION(CLASS, NAME)                  \
-  class CLASS : public ::platform::Named {                   \
-   public:                                                   \
-    CLASS() : ::platform::Named(NAME) {}                     \
+#define KORVEL_NAMED_EXCEPTION(CLASS, NAME) \
+  class CLASS : public ::platform::Named {  \
+   public:                                  \
+    CLASS() : ::platform::Named(NAME) {}    \
   }
 
 // Checks an invariant; on failure raises the assertion failure naming FILE
 // (the module's source name, e.g. "logic/binNat") and the current line.
-#define KORVEL_ASSERT(cond, file)                                  \
-  do {                                                             \
+#define KORVEL_ASSERT(cond, file)                                    \
+  do {                                                               \
     if (!(cond)) throw ::platform::Assert_failure((file), __LINE__); \
   } while (0)

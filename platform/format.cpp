@@ -190,13 +190,9 @@ void Formatter::format(int64_t size, const Token& t) {
             break_same_line(t.n);
           break;
         case Box_kind::hv:
-        case Box_kind::v:
-          break_new_line(t.off, top.width);
-          break;
+        case Box_kind::v: break_new_line(t.off, top.width); break;
         case Box_kind::h:
-        case Box_kind::fits:
-          break_same_line(t.n);
-          break;
+        case Box_kind::fits: break_same_line(t.n); break;
       }
       break;
     }
@@ -481,9 +477,7 @@ std::vector<Piece> parse(std::string_view f) {
       }
       char d = f[i++];
       switch (d) {
-        case '@':
-          lit.push_back('@');
-          break;
+        case '@': lit.push_back('@'); break;
         case '[': {
           flush_lit();
           Piece p{Op::open_box, {}};
@@ -496,12 +490,18 @@ std::vector<Piece> parse(std::string_view f) {
             size_t ks = k;
             while (k < inside.size() && inside[k] >= 'a' && inside[k] <= 'z') ++k;
             std::string_view name = inside.substr(ks, k - ks);
-            if (name == "h") p.kind = Box_kind::h;
-            else if (name == "v") p.kind = Box_kind::v;
-            else if (name == "hv") p.kind = Box_kind::hv;
-            else if (name == "hov") p.kind = Box_kind::hov;
-            else if (name == "b") p.kind = Box_kind::b;
-            else bad_format(f, "an unknown box kind");
+            if (name == "h")
+              p.kind = Box_kind::h;
+            else if (name == "v")
+              p.kind = Box_kind::v;
+            else if (name == "hv")
+              p.kind = Box_kind::hv;
+            else if (name == "hov")
+              p.kind = Box_kind::hov;
+            else if (name == "b")
+              p.kind = Box_kind::b;
+            else
+              bad_format(f, "an unknown box kind");
             int off = 0;
             if (read_int(inside, k, off)) p.a = off;
             while (k < inside.size() && inside[k] == ' ') ++k;
@@ -566,8 +566,7 @@ std::vector<Piece> parse(std::string_view f) {
             i = close + 1;
           }
           break;
-        case '}':
-          break;
+        case '}': break;
         default:
           // Any other "@x" is literal text.
           lit.push_back('@');
@@ -627,8 +626,7 @@ std::string c_format(const std::string& spec, char conv, const Arg& a) {
       std::snprintf(r.data(), r.size() + 1, s.c_str(), arg.c_str());
       return r;
     }
-    default:
-      break;
+    default: break;
   }
   if (len < 0) return std::string();
   if (static_cast<size_t>(len) >= sizeof buf) {
@@ -681,19 +679,13 @@ void run_format(Formatter& ppf, std::string_view format, const Arg* args, size_t
   k = 0;
   for (const Piece& p : ps) {
     switch (p.op) {
-      case Op::literal:
-        ppf.print_string(p.text);
-        break;
+      case Op::literal: ppf.print_string(p.text); break;
       case Op::conv: {
         const Arg& a = args[k++];
         switch (p.conv) {
-          case 'a':
-            a.call(ppf, a.printer, a.value);
-            break;
+          case 'a': a.call(ppf, a.printer, a.value); break;
           case 'b':
-          case 'B':
-            ppf.print_string(a.i != 0 ? "true" : "false");
-            break;
+          case 'B': ppf.print_string(a.i != 0 ? "true" : "false"); break;
           case 's':
             if (p.text.size() == 1)
               ppf.print_string(a.s);
@@ -708,30 +700,16 @@ void run_format(Formatter& ppf, std::string_view format, const Arg* args, size_t
               ppf.print_string(c_format(p.text, 'c', a));
             }
             break;
-          default:
-            ppf.print_string(c_format(p.text, p.conv, a));
-            break;
+          default: ppf.print_string(c_format(p.text, p.conv, a)); break;
         }
         break;
       }
-      case Op::open_box:
-        ppf.open_box(p.a, p.kind);
-        break;
-      case Op::close_box:
-        ppf.close_box();
-        break;
-      case Op::brk:
-        ppf.print_break(p.a, p.b);
-        break;
-      case Op::newline:
-        ppf.force_newline();
-        break;
-      case Op::flush:
-        ppf.flush();
-        break;
-      case Op::flush_newline:
-        ppf.flush_newline();
-        break;
+      case Op::open_box: ppf.open_box(p.a, p.kind); break;
+      case Op::close_box: ppf.close_box(); break;
+      case Op::brk: ppf.print_break(p.a, p.b); break;
+      case Op::newline: ppf.force_newline(); break;
+      case Op::flush: ppf.flush(); break;
+      case Op::flush_newline: ppf.flush_newline(); break;
     }
   }
 }

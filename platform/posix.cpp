@@ -176,14 +176,16 @@ std::string find_program(const std::string& name, const std::string& fallback) {
     std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     struct stat st;
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
       return candidate;
     if (colon == std::string::npos) return fallback;
     start = colon + 1;
   }
 }
 
-Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags, bool keep_ignored) {
+Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags,
+                   bool keep_ignored) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);

@@ -12,13 +12,15 @@
 // Signals: who installs which handler, for how long, and what it restores.
 //
 //   code                     signals               handler, while              afterwards
-//   -----------------------  --------------------  --------------------------  ---------------------------
-//   process runner, parent   SIGTERM, SIGALRM      sets the stop flag, for     default dispositions
-//   (util/process.cpp:                             one engine call (blocked,
+//   -----------------------  --------------------  --------------------------
+//   --------------------------- process runner, parent   SIGTERM, SIGALRM      sets the stop flag, for
+//   default dispositions (util/process.cpp:                             one engine call (blocked,
 //   "-t", "-comp")                                 let in only inside waits)
 //                            SIGINT, SIGHUP,       the same handler, same      what was there before; a
-//                            SIGQUIT               time, unless ignored on     signal ignored on entry stays
-//                                                  entry                       ignored and gets no handler
+//                            SIGQUIT               time, unless ignored on     signal ignored on entry
+//                            stays
+//                                                  entry                       ignored and gets no
+//                                                  handler
 //   process runner, child    SIGTERM, SIGALRM      default from its start      (the child ends)
 //                            SIGINT, SIGHUP,       what the parent had before
 //                            SIGQUIT               the call
@@ -124,7 +126,8 @@ std::string find_program(const std::string& name, const std::string& fallback);
 // that was ignored on entry is left ignored.
 class Handlers {
  public:
-  Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0, bool keep_ignored = false);
+  Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0,
+           bool keep_ignored = false);
   Handlers(const Handlers&) = delete;
   Handlers& operator=(const Handlers&) = delete;
   ~Handlers() { restore(); }

@@ -31,9 +31,7 @@ using namespace SmtFormula;
 
 namespace {
 
-bool is_const(SmtArith a, std::int64_t c) {
-  return a.kind() == ArithKind::SmtConst && a.value() == c;
-}
+bool is_const(SmtArith a, std::int64_t c) { return a.kind() == ArithKind::SmtConst && a.value() == c; }
 
 }  // namespace
 

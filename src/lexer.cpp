@@ -59,10 +59,14 @@ bool is_white(unsigned char c) { return c == 9 || c == 10 || c == 13 || c == 32;
 bool is_id_char(unsigned char c) {
   if (is_white(c)) return false;
   switch (c) {
-    case '"': case '(': case ')': case ',': case '{': case '}': case '~':
-      return false;
-    default:
-      return true;
+    case '"':
+    case '(':
+    case ')':
+    case ',':
+    case '{':
+    case '}':
+    case '~': return false;
+    default: return true;
   }
 }
 
@@ -77,15 +81,9 @@ Token token(Lexbuf& lb) {
   while (i < n && is_white(static_cast<unsigned char>(s[i]))) ++i;
   if (i >= n) return Token{TokenKind::EOF_, ""};
   switch (s[i]) {
-    case '(':
-      ++i;
-      return Token{TokenKind::LPAREN, ""};
-    case ')':
-      ++i;
-      return Token{TokenKind::RPAREN, ""};
-    case '~':
-      ++i;
-      return Token{TokenKind::TILDE, ""};
+    case '(': ++i; return Token{TokenKind::LPAREN, ""};
+    case ')': ++i; return Token{TokenKind::RPAREN, ""};
+    case '~': ++i; return Token{TokenKind::TILDE, ""};
     case '{': {
       // '{', at least one character other than '}', then '}'.
       std::size_t close = s.find('}', i + 1);
@@ -94,8 +92,7 @@ Token token(Lexbuf& lb) {
       i = close + 1;
       return t;
     }
-    default:
-      break;
+    default: break;
   }
   std::size_t j = i;
   while (j < n && is_id_char(static_cast<unsigned char>(s[j]))) ++j;

@@ -17,20 +17,34 @@ struct Fixed {
 };
 
 const Fixed kFixed[] = {
-    {"+", TokenKind::ADD},          {"-", TokenKind::SUB},
-    {"*", TokenKind::MUL},          {"(", TokenKind::LPAREN},
-    {")", TokenKind::RPAREN},       {"true", TokenKind::TOP},
-    {"false", TokenKind::BOT},      {"or", TokenKind::OR},
-    {"and", TokenKind::AND},        {"not", TokenKind::NOT},
-    {"ite", TokenKind::ITE},        {"if_then_else", TokenKind::IF_THEN_ELSE},
-    {"iff", TokenKind::IFF},        {"xor", TokenKind::XOR},
-    {"implies", TokenKind::IMPLIES}, {"let", TokenKind::LET},
-    {">=", TokenKind::GE},          {"<=", TokenKind::LE},
-    {"=", TokenKind::EQ},           {">", TokenKind::GT},
-    {"<", TokenKind::LT},           {"set-logic", TokenKind::LOGIC},
-    {"assert", TokenKind::ASSERT},  {"declare-fun", TokenKind::DECLARE},
-    {"check-sat", TokenKind::CHECKSAT}, {"set-info", TokenKind::INFO},
-    {"exit", TokenKind::EXIT},      {"~", TokenKind::TILDE},
+    {"+", TokenKind::ADD},
+    {"-", TokenKind::SUB},
+    {"*", TokenKind::MUL},
+    {"(", TokenKind::LPAREN},
+    {")", TokenKind::RPAREN},
+    {"true", TokenKind::TOP},
+    {"false", TokenKind::BOT},
+    {"or", TokenKind::OR},
+    {"and", TokenKind::AND},
+    {"not", TokenKind::NOT},
+    {"ite", TokenKind::ITE},
+    {"if_then_else", TokenKind::IF_THEN_ELSE},
+    {"iff", TokenKind::IFF},
+    {"xor", TokenKind::XOR},
+    {"implies", TokenKind::IMPLIES},
+    {"let", TokenKind::LET},
+    {">=", TokenKind::GE},
+    {"<=", TokenKind::LE},
+    {"=", TokenKind::EQ},
+    {">", TokenKind::GT},
+    {"<", TokenKind::LT},
+    {"set-logic", TokenKind::LOGIC},
+    {"assert", TokenKind::ASSERT},
+    {"declare-fun", TokenKind::DECLARE},
+    {"check-sat", TokenKind::CHECKSAT},
+    {"set-info", TokenKind::INFO},
+    {"exit", TokenKind::EXIT},
+    {"~", TokenKind::TILDE},
 };
 
 bool is_white(unsigned char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
@@ -39,12 +53,25 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_symbol_char(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '*': case '+': case '-':
-    case '.': case '<': case '=': case '>': case '?': case '@': case '^': case '_':
-    case '~': case '"':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '@':
+    case '^':
+    case '_':
+    case '~':
+    case '"': return true;
+    default: return false;
   }
 }
 

@@ -11,10 +11,38 @@
 namespace Lexer2 {
 
 enum class TokenKind {
-  ADD, SUB, MUL, LPAREN, RPAREN, TOP, BOT, OR, AND, NOT, IFF, XOR, IMPLIES,
-  ITE, IF_THEN_ELSE, LET, GE, LE, EQ, GT, LT,
-  LOGIC, ASSERT, DECLARE, CHECKSAT, INFO, EXIT, TILDE,
-  NUM, ID, KEYWORD, EOF_
+  ADD,
+  SUB,
+  MUL,
+  LPAREN,
+  RPAREN,
+  TOP,
+  BOT,
+  OR,
+  AND,
+  NOT,
+  IFF,
+  XOR,
+  IMPLIES,
+  ITE,
+  IF_THEN_ELSE,
+  LET,
+  GE,
+  LE,
+  EQ,
+  GT,
+  LT,
+  LOGIC,
+  ASSERT,
+  DECLARE,
+  CHECKSAT,
+  INFO,
+  EXIT,
+  TILDE,
+  NUM,
+  ID,
+  KEYWORD,
+  EOF_
 };
 
 struct Token {

@@ -104,7 +104,8 @@ const Arg::Table& table() {
 
 Options& configure() {
   Options& o = options();
-  Arg::parse(table(), [&o](const std::string& w) { o.file = w; }, usage());
+  Arg::parse(
+      table(), [&o](const std::string& w) { o.file = w; }, usage());
   return o;
 }
 
@@ -189,8 +190,8 @@ void main() {
     Options& o = configure();
     std::optional<Verdict> v;
     if (o.timeout > 0.0) {
-      v = Util::Process::run_timed(Util::Process::Deadline::Right(o.timeout),
-                                    [](const int&) { return run(options()); }, 0)
+      v = Util::Process::run_timed(
+              Util::Process::Deadline::Right(o.timeout), [](const int&) { return run(options()); }, 0)
               .first;
     } else {
       v = run(o);

@@ -63,7 +63,8 @@ using Reader = std::function<SmtProblem(std::FILE*)>;
 using Solve = std::function<std::optional<NamedModel>(bool neg, const SmtProblem& p)>;
 
 // The full solver: ib, ob, rat, db, real, neg, problem.
-using SolveFull = std::function<std::optional<NamedModel>(int, int, int, int, bool, bool, const SmtProblem&)>;
+using SolveFull =
+    std::function<std::optional<NamedModel>(int, int, int, int, bool, bool, const SmtProblem&)>;
 
 // --- driver (main.cpp) ---
 

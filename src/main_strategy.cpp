@@ -70,7 +70,9 @@ Solve solve(const SolveFull& full, int ib, int ob) {
   int rat = o.rat;
   int db = o.db;
   bool real = o.real;
-  return [full, ib, ob, rat, db, real](bool neg, const SmtProblem& p) { return full(ib, ob, rat, db, real, neg, p); };
+  return [full, ib, ob, rat, db, real](bool neg, const SmtProblem& p) {
+    return full(ib, ob, rat, db, real, neg, p);
+  };
 }
 
 std::optional<NamedModel> two_step(const SolveFull& full, const SmtProblem& p) {
@@ -110,8 +112,8 @@ std::optional<NamedModel> race(const std::vector<Entry>& entries, const SmtProbl
 
 std::optional<NamedModel> comp_nra(const SolveFull& full, const SmtProblem& p) {
   std::vector<Entry> entries;
-  for (const Setting& s : {Setting{2, 2, false}, Setting{2, 6, false}, Setting{3, 2, false}, Setting{3, 6, false},
-                           Setting{4, 6, false}})
+  for (const Setting& s : {Setting{2, 2, false}, Setting{2, 6, false}, Setting{3, 2, false},
+                           Setting{3, 6, false}, Setting{4, 6, false}})
     entries.push_back(entry(full, s));
   return race(entries, p);
 }
@@ -125,7 +127,8 @@ std::optional<NamedModel> comp(const SolveFull& full, const SmtProblem& p) {
     entries.push_back(entry(full, Setting{3, 4, true}));
     entries.push_back(entry(full, Setting{33, 50, true}));
   } else {
-    for (const Setting& s : {Setting{3, 4, false}, Setting{3, 4, true}, Setting{33, 50, false}, Setting{33, 50, true}})
+    for (const Setting& s :
+         {Setting{3, 4, false}, Setting{3, 4, true}, Setting{33, 50, false}, Setting{33, 50, true}})
       entries.push_back(entry(full, s));
   }
   return race(entries, p);

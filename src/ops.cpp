@@ -28,14 +28,10 @@ SmtProp big_iff(const std::vector<SmtProp>& l) { return big(&iff, SmtTrue(), l);
 
 SmtArith big_sub(const std::vector<SmtArith>& l) {
   switch (l.size()) {
-    case 0:
-      return SmtConst(0);
-    case 1:
-      return SmtSub({SmtConst(0), l[0]});
-    case 2:
-      return SmtSub({l[0], l[1]});
-    default:
-      throw platform::Match_failure("src/ops", 44);
+    case 0: return SmtConst(0);
+    case 1: return SmtSub({SmtConst(0), l[0]});
+    case 2: return SmtSub({l[0], l[1]});
+    default: throw platform::Match_failure("src/ops", 44);
   }
 }
 

@@ -101,8 +101,7 @@ SmtProblem parse(const TokenFn& token, Lexer::Lexbuf& lexbuf) {
         if (!formula) formula = f;
         break;
       }
-      default:
-        Machine::error();
+      default: Machine::error();
     }
   }
   m.expect(K::RPAREN);

@@ -123,11 +123,8 @@ SmtProblem parse(const TokenFn& token, Lexer2::Lexbuf& lexbuf) {
         break;
       }
       case K::CHECKSAT:
-      case K::EXIT:
-        m.expect(K::RPAREN);
-        break;
-      default:
-        Machine::error();
+      case K::EXIT: m.expect(K::RPAREN); break;
+      default: Machine::error();
     }
   }
 
@@ -141,18 +138,14 @@ SmtProblem parse(const TokenFn& token, Lexer2::Lexbuf& lexbuf) {
   std::vector<SmtProp> asserts;
   for (auto i = commands.rbegin(); i != commands.rend(); ++i) {
     switch (i->kind) {
-      case Command::Info:
-        p = set_info(std::move(i->text), std::move(p));
-        break;
+      case Command::Info: p = set_info(std::move(i->text), std::move(p)); break;
       case Command::Declare:
         if (i->decl.second == "Bool")
           preds.push_back(i->decl.first);
         else
           funs.push_back(i->decl);
         break;
-      case Command::Assert:
-        asserts.push_back(i->formula);
-        break;
+      case Command::Assert: asserts.push_back(i->formula); break;
     }
   }
   p = add_extrafuns({funs.rbegin(), funs.rend()}, std::move(p));

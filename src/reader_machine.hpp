@@ -105,10 +105,18 @@ class Machine {
 
  private:
   enum class FK {
-    Paren, Not, List, Implies, Cmp, FIte,    // formulas (Paren also terms and either)
-    TNeg, TList, TIte,                       // terms
-    Let, Flet,                               // lets
-    EIte                                     // either
+    Paren,
+    Not,
+    List,
+    Implies,
+    Cmp,
+    FIte,  // formulas (Paren also terms and either)
+    TNeg,
+    TList,
+    TIte,  // terms
+    Let,
+    Flet,  // lets
+    EIte   // either
   };
 
   struct Frame {
@@ -210,8 +218,7 @@ class Machine {
       switch (t.kind) {
         case K::ID: {
           K k = peek().kind;
-          if (k == K::TOP || k == K::BOT || k == K::IF_THEN_ELSE)
-            return yield_b(lets_.bool_var(t.text));
+          if (k == K::TOP || k == K::BOT || k == K::IF_THEN_ELSE) return yield_b(lets_.bool_var(t.text));
           if (k == K::RPAREN || first_term(k)) return yield_a(lets_.var(t.text));
           error();
         }
@@ -235,10 +242,13 @@ class Machine {
   // "(" has been read where a formula is expected.
   static bool first_formula(K k) {
     switch (k) {
-      case K::LPAREN: case K::ID: case K::TOP: case K::BOT: case K::IF_THEN_ELSE: case K::LET:
-        return true;
-      default:
-        break;
+      case K::LPAREN:
+      case K::ID:
+      case K::TOP:
+      case K::BOT:
+      case K::IF_THEN_ELSE:
+      case K::LET: return true;
+      default: break;
     }
     if constexpr (Lang::kLetLists)
       return k == K::ITE;
@@ -247,11 +257,15 @@ class Machine {
   }
   static bool first_term(K k) {
     switch (k) {
-      case K::LPAREN: case K::TILDE: case K::NUM: case K::ADD: case K::SUB: case K::MUL:
-      case K::ITE: case K::ID:
-        return true;
-      default:
-        break;
+      case K::LPAREN:
+      case K::TILDE:
+      case K::NUM:
+      case K::ADD:
+      case K::SUB:
+      case K::MUL:
+      case K::ITE:
+      case K::ID: return true;
+      default: break;
     }
     if constexpr (Lang::kLetLists) return k == K::LET;
     return false;
@@ -261,9 +275,16 @@ class Machine {
     K k = peek().kind;
     switch (k) {
       case K::NOT: next(); return push(FK::Not);
-      case K::OR: case K::AND: case K::IFF: case K::XOR: next(); return push(FK::List, k);
+      case K::OR:
+      case K::AND:
+      case K::IFF:
+      case K::XOR: next(); return push(FK::List, k);
       case K::IMPLIES: next(); return push(FK::Implies);
-      case K::GT: case K::GE: case K::LE: case K::LT: case K::EQ: next(); return push(FK::Cmp, k);
+      case K::GT:
+      case K::GE:
+      case K::LE:
+      case K::LT:
+      case K::EQ: next(); return push(FK::Cmp, k);
       default:
         if (first_formula(k)) return push(FK::Paren, K::EOF_, Mode::F);
         error();
@@ -273,14 +294,19 @@ class Machine {
   // "(" has been read where a term or a formula may stand.
   void after_paren_either() {
     switch (peek().kind) {
-      case K::NUM: case K::TILDE: case K::ADD: case K::SUB: case K::MUL:
-        return push(FK::Paren, K::EOF_, Mode::T);
-      case K::TOP: case K::BOT: case K::IF_THEN_ELSE:
-        return push(FK::Paren, K::EOF_, Mode::F);
-      case K::LPAREN: case K::ID: case K::ITE: case K::LET:
-        return push(FK::Paren, K::EOF_, Mode::E);
-      default:
-        return after_paren_formula();
+      case K::NUM:
+      case K::TILDE:
+      case K::ADD:
+      case K::SUB:
+      case K::MUL: return push(FK::Paren, K::EOF_, Mode::T);
+      case K::TOP:
+      case K::BOT:
+      case K::IF_THEN_ELSE: return push(FK::Paren, K::EOF_, Mode::F);
+      case K::LPAREN:
+      case K::ID:
+      case K::ITE:
+      case K::LET: return push(FK::Paren, K::EOF_, Mode::E);
+      default: return after_paren_formula();
     }
   }
 

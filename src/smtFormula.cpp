@@ -33,8 +33,8 @@ bool same(const PropNode* a, const PropNode* b) {
   return a->kind == b->kind && a->name == b->name && a->props == b->props && a->terms == b->terms;
 }
 bool same(const ArithNode* a, const ArithNode* b) {
-  return a->kind == b->kind && a->value == b->value && a->name == b->name &&
-         a->props == b->props && a->terms == b->terms;
+  return a->kind == b->kind && a->value == b->value && a->name == b->name && a->props == b->props &&
+         a->terms == b->terms;
 }
 // Final mixing, so that the low bits that pick a slot depend on every input.
 std::size_t finish(std::uint64_t h) {
@@ -179,15 +179,9 @@ SmtProp SmtGt(SmtArith a, SmtArith b) { return intern(PropKind::SmtGt, "", {}, {
 
 SmtArith SmtConst(std::int64_t n) { return intern(ArithKind::SmtConst, n, "", {}, {}); }
 SmtArith SmtVar(const std::string& name) { return intern(ArithKind::SmtVar, 0, name, {}, {}); }
-SmtArith SmtAdd(std::vector<SmtArith> l) {
-  return intern(ArithKind::SmtAdd, 0, "", {}, std::move(l));
-}
-SmtArith SmtSub(std::vector<SmtArith> l) {
-  return intern(ArithKind::SmtSub, 0, "", {}, std::move(l));
-}
-SmtArith SmtMul(std::vector<SmtArith> l) {
-  return intern(ArithKind::SmtMul, 0, "", {}, std::move(l));
-}
+SmtArith SmtAdd(std::vector<SmtArith> l) { return intern(ArithKind::SmtAdd, 0, "", {}, std::move(l)); }
+SmtArith SmtSub(std::vector<SmtArith> l) { return intern(ArithKind::SmtSub, 0, "", {}, std::move(l)); }
+SmtArith SmtMul(std::vector<SmtArith> l) { return intern(ArithKind::SmtMul, 0, "", {}, std::move(l)); }
 SmtArith SmtIte(SmtProp c, SmtArith a, SmtArith b) {
   return intern(ArithKind::SmtIte, 0, "", {c}, {a, b});
 }
@@ -239,8 +233,7 @@ void prepend(const std::vector<T>& l, std::vector<T>& old) {
 }
 }  // namespace
 
-SmtProblem add_extrafuns(const std::vector<std::pair<std::string, std::string>>& l,
-                         SmtProblem p) {
+SmtProblem add_extrafuns(const std::vector<std::pair<std::string, std::string>>& l, SmtProblem p) {
   prepend(l, p.extrafuns);
   return p;
 }
@@ -266,9 +259,7 @@ SmtArith nest(const std::vector<SmtArith>& l, SmtArith (*op)(std::vector<SmtArit
   for (std::size_t i = l.size() - 1; i >= 1; --i) acc = op({l[i], acc});
   return acc;
 }
-bool is_const(SmtArith a, std::int64_t c) {
-  return a.kind() == ArithKind::SmtConst && a.value() == c;
-}
+bool is_const(SmtArith a, std::int64_t c) { return a.kind() == ArithKind::SmtConst && a.value() == c; }
 }  // namespace
 
 SmtArith add(const std::vector<SmtArith>& l) {
@@ -385,11 +376,13 @@ class Subst {
   }
 
   static SmtProp plain(SmtProp p) {
-    if (!p.node()->rebuilt) p.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(p).node();
+    if (!p.node()->rebuilt)
+      p.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(p).node();
     return SmtProp(p.node()->rebuilt);
   }
   static SmtArith plain(SmtArith a) {
-    if (!a.node()->rebuilt) a.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(a).node();
+    if (!a.node()->rebuilt)
+      a.node()->rebuilt = Subst(nullptr, SmtProp(), nullptr, SmtArith()).run(a).node();
     return SmtArith(a.node()->rebuilt);
   }
 
@@ -461,29 +454,20 @@ class Subst {
     switch (p.kind()) {
       case PropKind::SmtFalse:
       case PropKind::SmtTrue:
-      case PropKind::SmtBoolVar:
-        return p;
-      case PropKind::SmtEq:
-        return eq(as[0], as[1]);
-      case PropKind::SmtGe:
-        return ge(as[0], as[1]);
-      case PropKind::SmtGt:
-        return gt(as[0], as[1]);
-      default:
-        return rebuild(p, std::move(ps), std::move(as));
+      case PropKind::SmtBoolVar: return p;
+      case PropKind::SmtEq: return eq(as[0], as[1]);
+      case PropKind::SmtGe: return ge(as[0], as[1]);
+      case PropKind::SmtGt: return gt(as[0], as[1]);
+      default: return rebuild(p, std::move(ps), std::move(as));
     }
   }
   static SmtArith build(SmtArith a, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
     switch (a.kind()) {
       case ArithKind::SmtConst:
-      case ArithKind::SmtVar:
-        return a;
-      case ArithKind::SmtAdd:
-        return add(as);
-      case ArithKind::SmtMul:
-        return mul(as);
-      default:
-        return rebuild(a, std::move(ps), std::move(as));
+      case ArithKind::SmtVar: return a;
+      case ArithKind::SmtAdd: return add(as);
+      case ArithKind::SmtMul: return mul(as);
+      default: return rebuild(a, std::move(ps), std::move(as));
     }
   }
 
@@ -500,15 +484,9 @@ class Subst {
 }  // namespace
 
 SmtProp sub_bb(SmtProp x, SmtProp y, SmtProp t) { return Subst(&x, y, nullptr, SmtArith()).run(t); }
-SmtArith sub_ba(SmtProp x, SmtProp y, SmtArith t) {
-  return Subst(&x, y, nullptr, SmtArith()).run(t);
-}
-SmtProp sub_ab(SmtArith x, SmtArith y, SmtProp t) {
-  return Subst(nullptr, SmtProp(), &x, y).run(t);
-}
-SmtArith sub_aa(SmtArith x, SmtArith y, SmtArith t) {
-  return Subst(nullptr, SmtProp(), &x, y).run(t);
-}
+SmtArith sub_ba(SmtProp x, SmtProp y, SmtArith t) { return Subst(&x, y, nullptr, SmtArith()).run(t); }
+SmtProp sub_ab(SmtArith x, SmtArith y, SmtProp t) { return Subst(nullptr, SmtProp(), &x, y).run(t); }
+SmtArith sub_aa(SmtArith x, SmtArith y, SmtArith t) { return Subst(nullptr, SmtProp(), &x, y).run(t); }
 SmtProp sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtProp t) {
   return Subst(&bx, by, &ax, ay).run(t);
 }

@@ -38,7 +38,17 @@ class Formatter;
 namespace SmtFormula {
 
 enum class PropKind : std::uint8_t {
-  SmtFalse, SmtTrue, SmtBoolVar, SmtNot, SmtOr, SmtAnd, SmtImplies, SmtIff, SmtEq, SmtGe, SmtGt
+  SmtFalse,
+  SmtTrue,
+  SmtBoolVar,
+  SmtNot,
+  SmtOr,
+  SmtAnd,
+  SmtImplies,
+  SmtIff,
+  SmtEq,
+  SmtGe,
+  SmtGt
 };
 enum class ArithKind : std::uint8_t { SmtConst, SmtVar, SmtAdd, SmtSub, SmtMul, SmtIte };
 
@@ -169,7 +179,7 @@ SmtProblem set_source(std::string v, SmtProblem p);
 SmtProblem set_category(std::string v, SmtProblem p);
 SmtProblem add_info(std::string v, SmtProblem p);  // appended
 SmtProblem add_extrafuns(const std::vector<std::pair<std::string, std::string>>& l,
-                         SmtProblem p);                                  // prepended
+                         SmtProblem p);                                      // prepended
 SmtProblem add_extrapreds(const std::vector<std::string>& l, SmtProblem p);  // prepended
 SmtProblem add_assumptions(const std::vector<SmtProp>& l, SmtProblem p);     // prepended
 SmtProblem add_formula(SmtProp f, SmtProblem p);

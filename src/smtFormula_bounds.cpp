@@ -33,8 +33,7 @@ using FA = std::function<std::int64_t(const SmtArith&)>;
 using FB = std::function<std::int64_t(const SmtProp&)>;
 
 // Tree count of the node at root (a formula when is_prop), iteratively.
-std::int64_t count(const FA& fa, const FB& fb, bool is_prop, const PropNode* rp,
-                   const ArithNode* ra) {
+std::int64_t count(const FA& fa, const FB& fb, bool is_prop, const PropNode* rp, const ArithNode* ra) {
   std::unordered_map<const PropNode*, std::int64_t> pc;
   std::unordered_map<const ArithNode*, std::int64_t> ac;
   struct Item {
@@ -244,11 +243,9 @@ std::optional<std::int64_t> bound_of(const SmtProblem& p, const SmtArith& root, 
         continue;
       }
       case ArithKind::SmtSub:
-      case ArithKind::SmtIte:
-        return std::nullopt;
+      case ArithKind::SmtIte: return std::nullopt;
       case ArithKind::SmtAdd:
-      case ArithKind::SmtMul:
-        break;
+      case ArithKind::SmtMul: break;
     }
     if (!expanded) {
       stack.push_back({n, true});

@@ -39,18 +39,10 @@ class Printer {
           else
             ppf_.print_string(x.owned);
           break;
-        case Piece::Open:
-          ppf_.open_box(0);
-          break;
-        case Piece::Close:
-          ppf_.close_box();
-          break;
-        case Piece::Prop:
-          prop(SmtProp(x.p));
-          break;
-        case Piece::Arith:
-          arith(SmtArith(x.a));
-          break;
+        case Piece::Open: ppf_.open_box(0); break;
+        case Piece::Close: ppf_.close_box(); break;
+        case Piece::Prop: prop(SmtProp(x.p)); break;
+        case Piece::Arith: arith(SmtArith(x.a)); break;
       }
     }
   }
@@ -59,7 +51,9 @@ class Printer {
   // Pieces are pushed in reverse, so each helper below schedules the last
   // piece first.
   void text(const char* s) { todo_.push_back(Piece{Piece::Text, s, {}, nullptr, nullptr}); }
-  void owned(std::string s) { todo_.push_back(Piece{Piece::Text, nullptr, std::move(s), nullptr, nullptr}); }
+  void owned(std::string s) {
+    todo_.push_back(Piece{Piece::Text, nullptr, std::move(s), nullptr, nullptr});
+  }
   void sub(SmtProp f) { todo_.push_back(Piece{Piece::Prop, nullptr, {}, f.node(), nullptr}); }
   void sub(SmtArith t) { todo_.push_back(Piece{Piece::Arith, nullptr, {}, nullptr, t.node()}); }
   void box(bool open) {
@@ -172,14 +166,13 @@ void fprintf(platform::Formatter& ppf, const SmtProblem& p) {
   auto preds = [](platform::Formatter& f, const std::vector<std::string>& l) {
     lines(f, l, fprintf_ep);
   };
-  auto asss = [](platform::Formatter& f, const std::vector<SmtProp>& l) {
-    lines(f, l, fprintf_ass);
-  };
+  auto asss = [](platform::Formatter& f, const std::vector<SmtProp>& l) { lines(f, l, fprintf_ass); };
   platform::fprintf(ppf, "@[(");
   platform::fprintf(ppf, "benchmark %s@\n", p.benchmark);
   platform::fprintf(ppf, ":logic %s@\n", p.logic);
   platform::fprintf(ppf, ":status %s@\n", p.status);
-  if (!p.extrafuns.empty()) platform::fprintf(ppf, ":extrafuns (%a)@\n", platform::pr(funs, p.extrafuns));
+  if (!p.extrafuns.empty())
+    platform::fprintf(ppf, ":extrafuns (%a)@\n", platform::pr(funs, p.extrafuns));
   if (!p.extrapreds.empty())
     platform::fprintf(ppf, ":extrapreds (%a)@\n", platform::pr(preds, p.extrapreds));
   platform::fprintf(ppf, "%a@\n", platform::pr(asss, p.assumptions));

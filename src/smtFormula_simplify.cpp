@@ -137,8 +137,7 @@ class Bounds {
           hi_[n] = std::nullopt;
           continue;
         case ArithKind::SmtAdd:
-        case ArithKind::SmtMul:
-          break;
+        case ArithKind::SmtMul: break;
       }
       if (!expanded) {
         stack.push_back({n, true});
@@ -401,7 +400,8 @@ std::pair<SmtArith, SmtArith> remove(const std::vector<SmtArith>& l1, const std:
     if (j == c2.end()) continue;
     drop1[n] = drop2[n] = std::min(k, j->second);
   }
-  auto keep = [](const std::vector<SmtArith>& l, std::unordered_map<const ArithNode*, std::size_t>& drop) {
+  auto keep = [](const std::vector<SmtArith>& l,
+                 std::unordered_map<const ArithNode*, std::size_t>& drop) {
     std::vector<SmtArith> out;
     out.reserve(l.size());
     for (const SmtArith& t : l) {
@@ -417,7 +417,9 @@ std::pair<SmtArith, SmtArith> remove(const std::vector<SmtArith>& l1, const std:
   return {add(keep(l1, drop1)), add(keep(l2, drop2))};
 }
 
-std::pair<SmtArith, SmtArith> ca(const SmtArith& a, const SmtArith& b) { return remove(f2af(a), f2af(b)); }
+std::pair<SmtArith, SmtArith> ca(const SmtArith& a, const SmtArith& b) {
+  return remove(f2af(a), f2af(b));
+}
 
 // ------------------------------------------------------------------ passes
 

@@ -60,7 +60,7 @@ std::int64_t assumed_upper(const SmtProblem& p, const SmtArith& t);
 //   f2cf  formula to its conjuncts (`cf` is the pass that splits them)
 //   f2af  term to its addends, `af` for short
 //   f2mf  term to its multiplicative factors, `mf` for short
-std::vector<SmtProp> f2cf(const SmtProp& f);   // conjuncts, left to right
+std::vector<SmtProp> f2cf(const SmtProp& f);    // conjuncts, left to right
 std::vector<SmtArith> f2af(const SmtArith& t);  // summands
 std::vector<SmtArith> f2mf(const SmtArith& t);  // factors
 inline std::vector<SmtArith> af(const SmtArith& t) { return f2af(t); }

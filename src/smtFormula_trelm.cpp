@@ -69,9 +69,7 @@ TrelmProp intern(TrelmPropKind k, std::vector<TrelmProp> ps, TrelmArith l, Trelm
   return it->second;
 }
 
-TrelmProp cmp_like(TrelmProp f, TrelmArith l, TrelmArith r) {
-  return intern(f->kind, {}, l, r);
-}
+TrelmProp cmp_like(TrelmProp f, TrelmArith l, TrelmArith r) { return intern(f->kind, {}, l, r); }
 
 template <class T, class Op>
 T fold1(const std::vector<T>& l, Op op) {
@@ -133,7 +131,8 @@ TrelmProp rebuild(TrelmProp root, bool right_first, Leaf leaf, bool descend_or) 
     auto [n, expanded] = stack.back();
     stack.pop_back();
     if (done.count(n)) continue;
-    const bool inner = n->kind == TrelmPropKind::TrelmAnd || (descend_or && n->kind == TrelmPropKind::TrelmOr);
+    const bool inner =
+        n->kind == TrelmPropKind::TrelmAnd || (descend_or && n->kind == TrelmPropKind::TrelmOr);
     if (!inner) {
       done.emplace(n, leaf(n));
       continue;
@@ -171,12 +170,18 @@ std::vector<TrelmProp> flatten(TrelmProp f, TrelmPropKind k) {
 }  // namespace
 
 TrelmArith TrelmConst(int n) { return intern(TrelmArithKind::TrelmConst, n, "", nullptr, nullptr); }
-TrelmArith TrelmVar(const std::string& x) { return intern(TrelmArithKind::TrelmVar, 0, x, nullptr, nullptr); }
+TrelmArith TrelmVar(const std::string& x) {
+  return intern(TrelmArithKind::TrelmVar, 0, x, nullptr, nullptr);
+}
 TrelmArith TrelmAdd(TrelmArith a, TrelmArith b) { return intern(TrelmArithKind::TrelmAdd, 0, "", a, b); }
 TrelmArith TrelmMul(TrelmArith a, TrelmArith b) { return intern(TrelmArithKind::TrelmMul, 0, "", a, b); }
 TrelmProp TrelmFalse() { return intern(TrelmPropKind::TrelmFalse, {}, nullptr, nullptr); }
-TrelmProp TrelmOr(std::vector<TrelmProp> l) { return intern(TrelmPropKind::TrelmOr, std::move(l), nullptr, nullptr); }
-TrelmProp TrelmAnd(TrelmProp a, TrelmProp b) { return intern(TrelmPropKind::TrelmAnd, {a, b}, nullptr, nullptr); }
+TrelmProp TrelmOr(std::vector<TrelmProp> l) {
+  return intern(TrelmPropKind::TrelmOr, std::move(l), nullptr, nullptr);
+}
+TrelmProp TrelmAnd(TrelmProp a, TrelmProp b) {
+  return intern(TrelmPropKind::TrelmAnd, {a, b}, nullptr, nullptr);
+}
 TrelmProp TrelmEq(TrelmArith a, TrelmArith b) { return intern(TrelmPropKind::TrelmEq, {}, a, b); }
 TrelmProp TrelmGe(TrelmArith a, TrelmArith b) { return intern(TrelmPropKind::TrelmGe, {}, a, b); }
 TrelmProp TrelmGt(TrelmArith a, TrelmArith b) { return intern(TrelmPropKind::TrelmGt, {}, a, b); }
@@ -204,8 +209,7 @@ TrelmArith tfa(const SmtArith& root) {
       case ArithKind::SmtMul:
         if (t.terms().size() == 2) break;
         [[fallthrough]];
-      default:
-        throw platform::Match_failure(kFile, 1128);
+      default: throw platform::Match_failure(kFile, 1128);
     }
     if (!expanded) {
       stack.push_back({t, true});
@@ -240,8 +244,7 @@ TrelmProp tfb(const SmtProp& root) {
         continue;
       }
       case PropKind::SmtOr:
-      case PropKind::SmtAnd:
-        break;
+      case PropKind::SmtAnd: break;
       default:
         platform::eprintf("%a unsupported@\n%!", platform::pr(smt_b2f, f));
         throw platform::Failure("effi");
@@ -296,7 +299,8 @@ std::vector<TrelmProp> max_or(TrelmProp f) { return flatten(f, TrelmPropKind::Tr
 std::vector<TrelmProp> max_and(TrelmProp f) { return flatten(f, TrelmPropKind::TrelmAnd); }
 
 TrelmProp one_or_zero(TrelmArith v) {
-  return TrelmAnd(TrelmAnd(TrelmEq(TrelmMul(v, v), v), TrelmGe(v, TrelmConst(0))), TrelmGe(TrelmConst(1), v));
+  return TrelmAnd(TrelmAnd(TrelmEq(TrelmMul(v, v), v), TrelmGe(v, TrelmConst(0))),
+                  TrelmGe(TrelmConst(1), v));
 }
 
 // ------------------------------------------------------------- resolution
@@ -459,12 +463,20 @@ class Printer {
 
 }  // namespace
 
-void a2f(platform::Formatter& ppf, TrelmArith t) { Printer(ppf, false).run(Piece{Piece::Arith, nullptr, t, nullptr}); }
-void b2f(platform::Formatter& ppf, TrelmProp f) { Printer(ppf, false).run(Piece{Piece::Prop, nullptr, nullptr, f}); }
+void a2f(platform::Formatter& ppf, TrelmArith t) {
+  Printer(ppf, false).run(Piece{Piece::Arith, nullptr, t, nullptr});
+}
+void b2f(platform::Formatter& ppf, TrelmProp f) {
+  Printer(ppf, false).run(Piece{Piece::Prop, nullptr, nullptr, f});
+}
 
 namespace Infix {
-void a2f(platform::Formatter& ppf, TrelmArith t) { Printer(ppf, true).run(Piece{Piece::Arith, nullptr, t, nullptr}); }
-void b2f(platform::Formatter& ppf, TrelmProp f) { Printer(ppf, true).run(Piece{Piece::Prop, nullptr, nullptr, f}); }
+void a2f(platform::Formatter& ppf, TrelmArith t) {
+  Printer(ppf, true).run(Piece{Piece::Arith, nullptr, t, nullptr});
+}
+void b2f(platform::Formatter& ppf, TrelmProp f) {
+  Printer(ppf, true).run(Piece{Piece::Prop, nullptr, nullptr, f});
+}
 }  // namespace Infix
 
 void fprintf_b2(platform::Formatter& ppf, AuxTable& t, const SmtProp& f) { b2f(ppf, trelm(t, f)); }
@@ -495,7 +507,9 @@ void fprintf_trelm2(platform::Formatter& ppf, const SmtProblem& p) {
   platform::fprintf(ppf, ":status %s\n", p.status);
   if (!p.extrafuns.empty()) {
     auto funs = [](platform::Formatter& f, const std::vector<std::pair<std::string, std::string>>& l) {
-      list(f, l, "@\n", [](platform::Formatter& g, const std::pair<std::string, std::string>& d) { fprintf_ef(g, d); });
+      list(f, l, "@\n", [](platform::Formatter& g, const std::pair<std::string, std::string>& d) {
+        fprintf_ef(g, d);
+      });
     };
     platform::fprintf(ppf, ":extrafuns (%a)\n", platform::pr(funs, p.extrafuns));
   }

@@ -66,8 +66,8 @@ void stop(const std::string& name, const ArgError& error) {
   if (const auto* u = std::get_if<Unknown>(&error)) {
     message = platform::asprintf("%s: unknown option `%s'.", name, u->key);
   } else if (const auto* w = std::get_if<Wrong>(&error)) {
-    message = platform::asprintf("%s: wrong argument `%s'; option `%s' expects %s.", name,
-                                 w->argument, w->key, w->expected);
+    message = platform::asprintf("%s: wrong argument `%s'; option `%s' expects %s.", name, w->argument,
+                                 w->key, w->expected);
   } else {
     const auto& m = std::get<Missing>(error);
     message = platform::asprintf("%s: option `%s' needs an argument.", name, m.key);

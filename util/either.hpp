@@ -42,8 +42,10 @@ Either<A, B> make_right(B b) {
 
 template <class A, class B, class F, class G>
 auto map(F&& f, G&& g, const Either<A, B>& e)
-    -> Either<std::decay_t<std::invoke_result_t<F, const A&>>, std::decay_t<std::invoke_result_t<G, const B&>>> {
-  using R = Either<std::decay_t<std::invoke_result_t<F, const A&>>, std::decay_t<std::invoke_result_t<G, const B&>>>;
+    -> Either<std::decay_t<std::invoke_result_t<F, const A&>>,
+              std::decay_t<std::invoke_result_t<G, const B&>>> {
+  using R = Either<std::decay_t<std::invoke_result_t<F, const A&>>,
+                   std::decay_t<std::invoke_result_t<G, const B&>>>;
   if (e.is_left()) return R::Left(std::invoke(std::forward<F>(f), e.left_value()));
   return R::Right(std::invoke(std::forward<G>(g), e.right_value()));
 }

@@ -27,7 +27,8 @@ bool is_implicit(const std::string& name) {
 }
 
 bool check_suffix(const std::string& name, const std::string& suffix) {
-  return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string chop_suffix(const std::string& name, const std::string& suffix) {

@@ -47,7 +47,8 @@ struct Make {
   using edge = std::pair<node, node>;
   using t = typename G::t;
   // (index list with the highest index first, matrix of shortest lengths)
-  using table = std::pair<std::vector<std::pair<node, int>>, std::vector<std::vector<std::optional<int>>>>;
+  using table =
+      std::pair<std::vector<std::pair<node, int>>, std::vector<std::vector<std::optional<int>>>>;
 
   static typename G::edge in(const edge& e) { return typename G::edge(e.first, std::nullopt, e.second); }
   static edge out(const typename G::edge& e) { return edge(std::get<0>(e), std::get<2>(e)); }
@@ -76,7 +77,9 @@ struct Make {
     return r;
   }
 
-  static t make(const std::vector<node>& nodes, const std::vector<edge>& es) { return G::make(nodes, in(es)); }
+  static t make(const std::vector<node>& nodes, const std::vector<edge>& es) {
+    return G::make(nodes, in(es));
+  }
   static t add_edge(const edge& e, const t& g) { return G::add_edge(in(e), g); }
   static t add_node(const node& n, const t& g) { return G::add_node(n, g); }
   static std::vector<edge> edges(const t& g) { return out(G::edges(g)); }
@@ -98,14 +101,15 @@ struct Make {
 
   template <class F, class A>
   static A fold_edges(F&& f, const t& g, A a) {
-    return G::fold_edges([&f](const typename G::edge& e, A acc) { return std::invoke(f, out(e), std::move(acc)); },
-                         g, std::move(a));
+    return G::fold_edges(
+        [&f](const typename G::edge& e, A acc) { return std::invoke(f, out(e), std::move(acc)); }, g,
+        std::move(a));
   }
   template <class F, class A>
   static A foldi_edges(F&& f, const t& g, A a) {
-    return G::foldi_edges(
-        [&f](int i, const typename G::edge& e, A acc) { return std::invoke(f, i, out(e), std::move(acc)); }, g,
-        std::move(a));
+    return G::foldi_edges([&f](int i, const typename G::edge& e,
+                               A acc) { return std::invoke(f, i, out(e), std::move(acc)); },
+                          g, std::move(a));
   }
   template <class F>
   static void iter_edges(F&& f, const t& g) {
@@ -133,7 +137,9 @@ struct Make {
   }
 
   static std::vector<std::vector<node>> cycles(const t& g) { return G::cycles(g); }
-  static std::vector<std::vector<node>> paths(const node& n, const node& m, const t& g) { return G::paths(n, m, g); }
+  static std::vector<std::vector<node>> paths(const node& n, const node& m, const t& g) {
+    return G::paths(n, m, g);
+  }
   static std::vector<std::vector<node>> sccs(bool trivial, const t& g) { return G::sccs(trivial, g); }
   static std::vector<std::vector<node>> sccs(const t& g) { return G::sccs(g); }
 
@@ -186,22 +192,24 @@ struct Make {
   static std::string to_string(const t& g) { return G::to_string(g); }
 
   // n bound to the successors (not added as nodes) when n is absent.
-  static t add(const node& n, const std::vector<node>& succ, const t& g) { return G::add(n, entries_of(succ), g); }
+  static t add(const node& n, const std::vector<node>& succ, const t& g) {
+    return G::add(n, entries_of(succ), g);
+  }
   static t replace(const node& n, const std::vector<node>& succ, const t& g) {
     return G::replace(n, entries_of(succ), g);
   }
   // Over the nodes, ascending, with each node's successors in entry order.
   template <class F, class A>
   static A fold(F&& f, const t& g, A a) {
-    return G::fold([&f](const node& n, const typename G::entries& l, A acc) {
-      return std::invoke(f, n, targets(l), std::move(acc));
-    }, g, std::move(a));
+    return G::fold([&f](const node& n, const typename G::entries& l,
+                        A acc) { return std::invoke(f, n, targets(l), std::move(acc)); },
+                   g, std::move(a));
   }
   template <class F, class A>
   static A foldi(F&& f, const t& g, A a) {
-    return G::foldi([&f](int i, const node& n, const typename G::entries& l, A acc) {
-      return std::invoke(f, i, n, targets(l), std::move(acc));
-    }, g, std::move(a));
+    return G::foldi([&f](int i, const node& n, const typename G::entries& l,
+                         A acc) { return std::invoke(f, i, n, targets(l), std::move(acc)); },
+                    g, std::move(a));
   }
   template <class F>
   static void iter(F&& f, const t& g) {
@@ -209,7 +217,9 @@ struct Make {
   }
   template <class F>
   static void iteri(F&& f, const t& g) {
-    G::iteri([&f](int i, const node& n, const typename G::entries& l) { std::invoke(f, i, n, targets(l)); }, g);
+    G::iteri(
+        [&f](int i, const node& n, const typename G::entries& l) { std::invoke(f, i, n, targets(l)); },
+        g);
   }
 
   // All-pairs shortest paths of at least one edge: the nodes numbered from
@@ -232,7 +242,8 @@ struct Make {
       throw platform::Not_found();
     };
     std::vector<std::vector<std::optional<int>>> d(n, std::vector<std::optional<int>>(n));
-    G::iter_edges([&](const typename G::edge& e) { d[find(std::get<0>(e))][find(std::get<2>(e))] = 1; }, g);
+    G::iter_edges([&](const typename G::edge& e) { d[find(std::get<0>(e))][find(std::get<2>(e))] = 1; },
+                  g);
     for (std::size_t k = 0; k < n; ++k)
       for (std::size_t i = 0; i < n; ++i) {
         if (!d[i][k]) continue;

@@ -171,7 +171,9 @@ struct Labeled {
     return g;
   }
   // n bound to the list when n is absent; g otherwise.
-  static t add(const node& n, const entries& l, const t& g) { return M::mem(n, g) ? g : M::add(n, l, g); }
+  static t add(const node& n, const entries& l, const t& g) {
+    return M::mem(n, g) ? g : M::add(n, l, g);
+  }
   static t replace(const node& n, const entries& l, const t& g) { return M::add(n, l, g); }
 
   // ---------------------------------------------------------------------
@@ -598,8 +600,9 @@ struct Labeled {
       t next = cur;
       for (const node& n : nodes(cur))
         for (const auto& [i, o] : through(n, next))
-          next = add_entry_to(std::get<0>(i), entry(combine_label(std::get<1>(i), std::get<1>(o)), std::get<2>(o)),
-                              next);
+          next =
+              add_entry_to(std::get<0>(i),
+                           entry(combine_label(std::get<1>(i), std::get<1>(o)), std::get<2>(o)), next);
       if (size_edges(next) == size_edges(cur)) return cur;
       cur = next;
       if (k > 0) --k;
@@ -644,10 +647,11 @@ struct Labeled {
         first = false;
         const auto& [n, l, m] = e;
         if (l)
-          platform::fprintf(f, "@[%a@ ->(%a)@ %a@]", platform::pr(N::fprintf, n), platform::pr(L::fprintf, *l),
-                            platform::pr(N::fprintf, m));
+          platform::fprintf(f, "@[%a@ ->(%a)@ %a@]", platform::pr(N::fprintf, n),
+                            platform::pr(L::fprintf, *l), platform::pr(N::fprintf, m));
         else
-          platform::fprintf(f, "@[%a@ ->@ %a@]", platform::pr(N::fprintf, n), platform::pr(N::fprintf, m));
+          platform::fprintf(f, "@[%a@ ->@ %a@]", platform::pr(N::fprintf, n),
+                            platform::pr(N::fprintf, m));
         return true;
       });
     };

@@ -141,8 +141,8 @@ class Table {
   struct Impl {
     detail::Segments<Entry> entries;
     std::vector<Slot> slots;
-    std::size_t used = 0;         // occupied slots (distinct keys)
-    std::size_t alive = 0;        // bindings, hidden ones included
+    std::size_t used = 0;   // occupied slots (distinct keys)
+    std::size_t alive = 0;  // bindings, hidden ones included
     int iterating = 0;
     Hash hasher;
     Eq equal;
@@ -209,9 +209,7 @@ class Table {
     if (p_->slots[s].idx == 0) return nullptr;
     return &p_->entries[p_->slots[s].idx - 1].value;
   }
-  V* find_mut(const K& k) {
-    return const_cast<V*>(static_cast<const Table*>(this)->find_opt(k));
-  }
+  V* find_mut(const K& k) { return const_cast<V*>(static_cast<const Table*>(this)->find_opt(k)); }
   std::vector<V> find_all(const K& k) const {
     std::vector<V> r;
     std::size_t s = lookup(k, hash_of(k));
@@ -482,7 +480,10 @@ template <class T>
 int hash(const T& x) {
   if constexpr (detail::platform_scalar<T>) {
     return static_cast<int>(detail::final32(detail::mix_scalar(0, x)) & 0x3FFFFFFFu);
-  } else if constexpr (requires { x.first; x.second; }) {
+  } else if constexpr (requires {
+                         x.first;
+                         x.second;
+                       }) {
     using A = std::decay_t<decltype(x.first)>;
     using B = std::decay_t<decltype(x.second)>;
     if constexpr (detail::platform_scalar<A> && detail::platform_scalar<B>) {
@@ -647,8 +648,9 @@ struct Make {
   template <class F, class A>
   static A foldi(F&& f, const t& h, A init) {
     int i = 0;
-    return h.fold([&](const key& k, const value& v, A acc) { return std::invoke(f, i++, k, v, std::move(acc)); },
-                  std::move(init));
+    return h.fold(
+        [&](const key& k, const value& v, A acc) { return std::invoke(f, i++, k, v, std::move(acc)); },
+        std::move(init));
   }
   template <class F>
   static void iter(F&& f, const t& h) {
@@ -721,8 +723,8 @@ struct Make {
     auto body = [](platform::Formatter& f, const t& x) {
       iteri(
           [&f](int i, const key& k, const value& v) {
-            platform::fprintf(f, i == 0 ? "@[%a@ ->@ %a@]" : "@\n@[%a@ ->@ %a@]", platform::pr(D::fprintf, k),
-                              platform::pr(R::fprintf, v));
+            platform::fprintf(f, i == 0 ? "@[%a@ ->@ %a@]" : "@\n@[%a@ ->@ %a@]",
+                              platform::pr(D::fprintf, k), platform::pr(R::fprintf, v));
           },
           x);
     };

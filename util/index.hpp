@@ -103,7 +103,9 @@ struct Isomorphic {
     Bij::clear(i->bijection);
     return i;
   }
-  static t copy(const t& i) { return t{std::make_shared<State>(State{i->next_key, Bij::copy(i->bijection)})}; }
+  static t copy(const t& i) {
+    return t{std::make_shared<State>(State{i->next_key, Bij::copy(i->bijection)})};
+  }
   // Every indexed element once.
   static std::vector<elt> elements(const t& i) { return Bij::range(i->bijection); }
   // (next_key, i), after advancing next_key in place; the key stays unbound.
@@ -143,7 +145,9 @@ struct Make {
   }
   static inline const t empty = t{K::zero, M::empty};
   // Binds e to next_key (also when e has a key already) and advances.
-  static t index(const elt& e, const t& i) { return t{K::next(i.next_key), M::add(i.next_key, e, i.key_map)}; }
+  static t index(const elt& e, const t& i) {
+    return t{K::next(i.next_key), M::add(i.next_key, e, i.key_map)};
+  }
   static t of_list(const std::vector<std::pair<key, elt>>& l) {
     t i = empty;
     for (const auto& ke : l) i = add(ke.first, ke.second, i);

@@ -111,8 +111,8 @@ struct Make {
     auto body = [](platform::Formatter& f, const t& x) {
       iteri(
           [&f](int i, const dom& d, const ran& r) {
-            platform::fprintf(f, i == 0 ? "@[%a@ <->@ %a@]" : "@\n@[%a@ <->@ %a@]", platform::pr(D::fprintf, d),
-                              platform::pr(R::fprintf, r));
+            platform::fprintf(f, i == 0 ? "@[%a@ <->@ %a@]" : "@\n@[%a@ <->@ %a@]",
+                              platform::pr(D::fprintf, d), platform::pr(R::fprintf, r));
           },
           x);
     };

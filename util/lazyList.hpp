@@ -50,7 +50,7 @@ class t;
 template <class A>
 struct Cell {
   bool is_nil = true;
-  std::optional<A> head_;  // present for Cons
+  std::optional<A> head_;       // present for Cons
   std::shared_ptr<void> tail_;  // the tail list's suspension, see t<A>
 
   static Cell nil() { return Cell{}; }
@@ -76,14 +76,10 @@ class Susp {
 
   const V& force() {
     switch (state_) {
-      case State::done:
-        return *value_;
-      case State::failed:
-        std::rethrow_exception(error_);
-      case State::running:
-        throw Undefined();
-      case State::pending:
-        break;
+      case State::done: return *value_;
+      case State::failed: std::rethrow_exception(error_);
+      case State::running: throw Undefined();
+      case State::pending: break;
     }
     state_ = State::running;
     std::function<V()> f = std::move(fn_);
@@ -116,7 +112,9 @@ class Susp {
 template <class B>
 class Lazy {
  public:
-  static Lazy from_fun(std::function<B()> f) { return Lazy(std::make_shared<detail::Susp<B>>(std::move(f))); }
+  static Lazy from_fun(std::function<B()> f) {
+    return Lazy(std::make_shared<detail::Susp<B>>(std::move(f)));
+  }
   static Lazy from_val(B v) { return Lazy(std::make_shared<detail::Susp<B>>(std::move(v))); }
   const B& force() const { return s_->force(); }
 

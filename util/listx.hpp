@@ -271,7 +271,8 @@ List<std::pair<A, B>> combine(const List<A>& a, const List<B>& b) {
 template <class C, class T>
 List<T> stable_sort(C&& c, const List<T>& l) {
   List<T> r = l;
-  std::stable_sort(r.begin(), r.end(), [&c](const T& a, const T& b) { return std::invoke(c, a, b) < 0; });
+  std::stable_sort(r.begin(), r.end(),
+                   [&c](const T& a, const T& b) { return std::invoke(c, a, b) < 0; });
   return r;
 }
 template <class C, class T>
@@ -335,7 +336,8 @@ A foldl2(F&& f, A d, const List<T>& a, const List<U>& b) {
 // f i acc xi for i = 0 ... n-1
 template <class F, class A, class T>
 A foldli(F&& f, A acc, const List<T>& l) {
-  for (std::size_t i = 0; i < l.size(); ++i) acc = std::invoke(f, static_cast<int>(i), std::move(acc), l[i]);
+  for (std::size_t i = 0; i < l.size(); ++i)
+    acc = std::invoke(f, static_cast<int>(i), std::move(acc), l[i]);
   return acc;
 }
 // f x0 (f x1 (... (f xn-1 d)))
@@ -363,7 +365,8 @@ A foldr2(F&& f, A d, const List<T>& a, const List<U>& b) {
 // f i xi acc from i = n-1 down to 0
 template <class F, class A, class T>
 A foldri(F&& f, A acc, const List<T>& l) {
-  for (std::size_t i = l.size(); i-- > 0;) acc = std::invoke(f, static_cast<int>(i), l[i], std::move(acc));
+  for (std::size_t i = l.size(); i-- > 0;)
+    acc = std::invoke(f, static_cast<int>(i), l[i], std::move(acc));
   return acc;
 }
 template <class F, class T>
@@ -664,8 +667,9 @@ List<List<T>> group(C&& c, const List<T>& l) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= l.size(); ++i) {
     if (i < l.size() && i > start && std::invoke(c, l[start], l[i]) == 0) continue;
-    if (i > start) r.emplace_back(std::make_reverse_iterator(l.begin() + static_cast<std::ptrdiff_t>(i)),
-                                  std::make_reverse_iterator(l.begin() + static_cast<std::ptrdiff_t>(start)));
+    if (i > start)
+      r.emplace_back(std::make_reverse_iterator(l.begin() + static_cast<std::ptrdiff_t>(i)),
+                     std::make_reverse_iterator(l.begin() + static_cast<std::ptrdiff_t>(start)));
     start = i;
   }
   return r;
@@ -685,7 +689,8 @@ List<List<T>> collapse(std::optional<int> n, const List<List<T>>& ls) {
   for (int i = 0; i < len; i += k) {
     List<T> chunk;
     for (int j = i; j < std::min(len, i + k); ++j)
-      chunk.insert(chunk.end(), ls[static_cast<std::size_t>(j)].begin(), ls[static_cast<std::size_t>(j)].end());
+      chunk.insert(chunk.end(), ls[static_cast<std::size_t>(j)].begin(),
+                   ls[static_cast<std::size_t>(j)].end());
     r.push_back(std::move(chunk));
   }
   return r;
@@ -965,8 +970,11 @@ List<std::pair<T, U>> rev_zip(const List<T>& a, const List<U>& b) {
 // f applied from the first element; both lists reversed.
 template <class F, class T>
 auto rev_unzip_with(F&& f, const List<T>& l)
-    -> std::pair<List<typename detail::R<F, const T&>::first_type>, List<typename detail::R<F, const T&>::second_type>> {
-  std::pair<List<typename detail::R<F, const T&>::first_type>, List<typename detail::R<F, const T&>::second_type>> r;
+    -> std::pair<List<typename detail::R<F, const T&>::first_type>,
+                 List<typename detail::R<F, const T&>::second_type>> {
+  std::pair<List<typename detail::R<F, const T&>::first_type>,
+            List<typename detail::R<F, const T&>::second_type>>
+      r;
   r.first.reserve(l.size());
   r.second.reserve(l.size());
   for (const T& x : l) {
@@ -981,8 +989,11 @@ auto rev_unzip_with(F&& f, const List<T>& l)
 // f applied from the last element to the first; both lists in order.
 template <class F, class T>
 auto unzip_with(F&& f, const List<T>& l)
-    -> std::pair<List<typename detail::R<F, const T&>::first_type>, List<typename detail::R<F, const T&>::second_type>> {
-  std::pair<List<typename detail::R<F, const T&>::first_type>, List<typename detail::R<F, const T&>::second_type>> r;
+    -> std::pair<List<typename detail::R<F, const T&>::first_type>,
+                 List<typename detail::R<F, const T&>::second_type>> {
+  std::pair<List<typename detail::R<F, const T&>::first_type>,
+            List<typename detail::R<F, const T&>::second_type>>
+      r;
   r.first.reserve(l.size());
   r.second.reserve(l.size());
   for (std::size_t i = l.size(); i-- > 0;) {

@@ -35,11 +35,15 @@ void fprintf(const F& f, std::string_view sep, platform::Formatter& ppf, const s
 // The printers themselves, for "%a" (the separator is copied).
 template <class F>
 auto fprintfi(const F& f, std::string_view sep) {
-  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) { ::Tovra::Listx::fprintfi(f, s, ppf, l); };
+  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
+    ::Tovra::Listx::fprintfi(f, s, ppf, l);
+  };
 }
 template <class F>
 auto fprintf(const F& f, std::string_view sep) {
-  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) { ::Tovra::Listx::fprintf(f, s, ppf, l); };
+  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
+    ::Tovra::Listx::fprintf(f, s, ppf, l);
+  };
 }
 
 // The text of fprintfi with element i printed as "%s" of f i xi.

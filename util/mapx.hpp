@@ -177,7 +177,8 @@ struct Partial {
     return !walk(m, [&p](const Node<V>& n) { return !std::invoke(p, n.k, n.v); });
   }
   template <class F, class V>
-  static auto mapi(F&& f, const t<V>& m) -> t<std::decay_t<std::invoke_result_t<F, const key&, const V&>>> {
+  static auto mapi(F&& f, const t<V>& m)
+      -> t<std::decay_t<std::invoke_result_t<F, const key&, const V&>>> {
     using W = std::decay_t<std::invoke_result_t<F, const key&, const V&>>;
     if (!m) return nullptr;
     t<W> l = mapi(f, m->l);
@@ -225,7 +226,8 @@ struct Partial {
     auto la = bindings(a), lb = bindings(b);
     if (la.size() != lb.size()) return false;
     for (std::size_t i = 0; i < la.size(); ++i)
-      if (D::compare(la[i].first, lb[i].first) != 0 || !std::invoke(eq, la[i].second, lb[i].second)) return false;
+      if (D::compare(la[i].first, lb[i].first) != 0 || !std::invoke(eq, la[i].second, lb[i].second))
+        return false;
     return true;
   }
 };
@@ -279,8 +281,9 @@ struct Make {
   template <class F, class A>
   static A foldi(F&& f, const t& m, A init) {
     int i = 0;
-    return P::fold([&](const key& k, const value& v, A acc) { return std::invoke(f, i++, k, v, std::move(acc)); }, m,
-                   std::move(init));
+    return P::fold(
+        [&](const key& k, const value& v, A acc) { return std::invoke(f, i++, k, v, std::move(acc)); },
+        m, std::move(init));
   }
   template <class F>
   static void iter(F&& f, const t& m) {
@@ -336,8 +339,8 @@ struct Make {
     auto body = [](platform::Formatter& f, const t& x) {
       iteri(
           [&f](int i, const key& k, const value& v) {
-            platform::fprintf(f, i == 0 ? "@[%a@ ->@ %a@]" : "@\n@[%a@ ->@ %a@]", platform::pr(D::fprintf, k),
-                              platform::pr(R::fprintf, v));
+            platform::fprintf(f, i == 0 ? "@[%a@ ->@ %a@]" : "@\n@[%a@ ->@ %a@]",
+                              platform::pr(D::fprintf, k), platform::pr(R::fprintf, v));
           },
           x);
     };

@@ -232,9 +232,8 @@ struct Make {
   // 7: mf runs, then mx; the value h x.
   template <class MF, class MX>
   static auto ap(const MF& mf, const MX& mx) {
-    return bind(mf, [mx](const auto& h) {
-      return bind(mx, [h](const auto& x) { return return_(h(x)); });
-    });
+    return bind(mf,
+                [mx](const auto& h) { return bind(mx, [h](const auto& x) { return return_(h(x)); }); });
   }
   // 8
   template <class MM>
@@ -249,9 +248,7 @@ struct Make {
   // 10: m1, then m2; the value f(x1, x2).
   template <class F, class M1, class M2>
   static auto lift2(F f, const M1& m1, const M2& m2) {
-    auto curried = [f](const auto& x1) {
-      return [f, x1](const auto& x2) { return f(x1, x2); };
-    };
+    auto curried = [f](const auto& x1) { return [f, x1](const auto& x2) { return f(x1, x2); }; };
     return ap(ap(return_(curried), m1), m2);
   }
   // 11: m1, m2, m3 in this order.
@@ -289,7 +286,8 @@ struct Make {
       for (const B& y : ys) acc = detail::prepend(y, std::move(acc));
       return acc;
     };
-    return bind(employ<B>(combine, f, l), [](const detail::List<B>& acc) { return return_(detail::reversed(acc)); });
+    return bind(employ<B>(combine, f, l),
+                [](const detail::List<B>& acc) { return return_(detail::reversed(acc)); });
   }
   // 16..19: left folds.
   template <class F, class Acc, class X>
@@ -365,7 +363,8 @@ struct Make {
       return true;
     } else if constexpr (strict) {
       comp<bool> acc = return_(true);
-      for (const X& x : l) acc = bind(acc, [&p, &x](bool b) -> comp<bool> { return b ? p(x) : return_(false); });
+      for (const X& x : l)
+        acc = bind(acc, [&p, &x](bool b) -> comp<bool> { return b ? p(x) : return_(false); });
       return acc;
     } else {
       return for_all_from(std::move(p), std::make_shared<const std::vector<X>>(l), 0);
@@ -389,7 +388,8 @@ struct Make {
   static auto mapi(F f, const std::vector<X>& l) {
     using B = value_t<result<F, int, const X&>>;
     auto combine = [](const B& y, const detail::List<B>& acc) { return detail::prepend(y, acc); };
-    return bind(employ<B>(combine, f, l), [](const detail::List<B>& acc) { return return_(detail::reversed(acc)); });
+    return bind(employ<B>(combine, f, l),
+                [](const detail::List<B>& acc) { return return_(detail::reversed(acc)); });
   }
   // 29, 30: f 0 .. f (n-1) in order; n <= 0 gives the empty list.
   template <class M>
@@ -423,7 +423,8 @@ struct Make {
   static auto rev_mapi(F f, const std::vector<X>& l) {
     using B = value_t<result<F, int, const X&>>;
     auto combine = [](const B& y, const detail::List<B>& acc) { return detail::prepend(y, acc); };
-    return bind(employ<B>(combine, f, l), [](const detail::List<B>& acc) { return return_(detail::in_order(acc)); });
+    return bind(employ<B>(combine, f, l),
+                [](const detail::List<B>& acc) { return return_(detail::in_order(acc)); });
   }
   // 33
   template <class M>
@@ -465,16 +466,19 @@ struct Make {
   // 40: c runs, then one branch.
   template <class C, class T, class E, class X>
   static auto ite(const C& c, T then_branch, E else_branch, const X& x) {
-    return bind(c, [then_branch, else_branch, x](bool b) { return b ? then_branch(x) : else_branch(x); });
+    return bind(c,
+                [then_branch, else_branch, x](bool b) { return b ? then_branch(x) : else_branch(x); });
   }
   // 41, 42: "@[" is written when the printer is applied; the elements are
   // printed as the computation runs, sep between two of them, then "@]".
   template <class P, class X>
-  static comp<unit> fprintf(P p, std::string_view sep, platform::Formatter& fmt, const std::vector<X>& l) {
+  static comp<unit> fprintf(P p, std::string_view sep, platform::Formatter& fmt,
+                            const std::vector<X>& l) {
     return fprintfi([p](int, platform::Formatter& out, const X& x) { return p(out, x); }, sep, fmt, l);
   }
   template <class P, class X>
-  static comp<unit> fprintfi(P p, std::string_view sep, platform::Formatter& fmt, const std::vector<X>& l) {
+  static comp<unit> fprintfi(P p, std::string_view sep, platform::Formatter& fmt,
+                             const std::vector<X>& l) {
     platform::fprintf(fmt, "@[");
     if constexpr (immediate) {
       for (std::size_t i = 0; i < l.size(); ++i) {
@@ -503,7 +507,8 @@ struct Make {
           });
         return acc;
       }
-      return print_step(std::move(p), std::string(sep), &fmt, std::make_shared<const std::vector<X>>(l), 0);
+      return print_step(std::move(p), std::string(sep), &fmt, std::make_shared<const std::vector<X>>(l),
+                        0);
     }
   }
   // 43, 44: the text fprintfi makes with the items f i x, printed into the
@@ -549,7 +554,8 @@ struct Make {
 
   template <class B, class F>
   static comp<std::vector<B>> replicate_step(int n, F f, int i, comp<detail::List<B>> acc) {
-    if (i >= n) return bind(acc, [](const detail::List<B>& ys) { return return_(detail::reversed(ys)); });
+    if (i >= n)
+      return bind(acc, [](const detail::List<B>& ys) { return return_(detail::reversed(ys)); });
     auto fi = f(i);
     return bind(fi, [n, f, i, acc](const B& y) {
       return bind(acc, [n, f, i, y](const detail::List<B>& ys) {
@@ -611,7 +617,9 @@ struct StateNode {
   std::function<StatePtr<S>(const std::any&)> k;     // bind
 
   explicit StateNode(Kind k_) : kind(k_) {}
-  ~StateNode() { destroy_flat(std::make_tuple(std::move(value), std::move(step_fn), std::move(m), std::move(k))); }
+  ~StateNode() {
+    destroy_flat(std::make_tuple(std::move(value), std::move(step_fn), std::move(m), std::move(k)));
+  }
 };
 
 // Runs a computation from s: a loop over the tree with a stack of pending
@@ -629,9 +637,7 @@ std::pair<std::any, S> run_state(const StatePtr<S>& root, S s) {
         cur = std::move(inner);
         continue;
       }
-      case StateNode<S>::Kind::pure:
-        value = cur->value;
-        break;
+      case StateNode<S>::Kind::pure: value = cur->value; break;
       case StateNode<S>::Kind::step: {
         std::pair<std::any, S> r = cur->step_fn(std::move(s));
         value = std::move(r.first);
@@ -830,7 +836,8 @@ class StateT {
   using Inner = typename M::template t<std::pair<A, S>>;
   explicit StateT(std::function<Inner(S)> f)
       : node_(std::make_shared<const statet_detail::StateTStep<S, M, A>>(std::move(f))) {}
-  explicit StateT(std::shared_ptr<const statet_detail::StateTNode<S, M, A>> node) : node_(std::move(node)) {}
+  explicit StateT(std::shared_ptr<const statet_detail::StateTNode<S, M, A>> node)
+      : node_(std::move(node)) {}
   Inner operator()(S s) const { return node_->run(std::move(s)); }
   const std::shared_ptr<const statet_detail::StateTNode<S, M, A>>& node() const { return node_; }
 
@@ -872,9 +879,8 @@ struct State : Make<StateTDescription<S, M>> {
   template <class N>
   static auto liftm(const N& n) {
     using A = typename M::template value_t<N>;
-    return StateT<S, M, A>([n](S s) {
-      return M::bind(n, [s](const A& x) { return M::return_(std::pair<A, S>(x, s)); });
-    });
+    return StateT<S, M, A>(
+        [n](S s) { return M::bind(n, [s](const A& x) { return M::return_(std::pair<A, S>(x, s)); }); });
   }
   // 46
   template <class B, class G>
@@ -913,7 +919,8 @@ struct State : Make<StateTDescription<S, M>> {
   // 52
   template <class G>
   static StateT<S, M, unit> update(G g) {
-    return StateT<S, M, unit>([g](S s) { return M::return_(std::pair<unit, S>(unit{}, g(std::move(s)))); });
+    return StateT<S, M, unit>(
+        [g](S s) { return M::return_(std::pair<unit, S>(unit{}, g(std::move(s)))); });
   }
   // 53
   template <class G, class A>
@@ -1137,9 +1144,8 @@ struct LazyListDescription {
   }
   template <class A>
   static ::Tovra::LazyList::t<A> return_(A x) {
-    return ::Tovra::LazyList::t<A>::suspend([x]() {
-      return ::Tovra::LazyList::Cell<A>::cons(x, ::Tovra::LazyList::empty<A>());
-    });
+    return ::Tovra::LazyList::t<A>::suspend(
+        [x]() { return ::Tovra::LazyList::Cell<A>::cons(x, ::Tovra::LazyList::empty<A>()); });
   }
 };
 

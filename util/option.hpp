@@ -36,7 +36,8 @@ auto option(F&& f, D&& d, const std::optional<X>& o) {
 }
 
 template <class F, class X>
-auto map(F&& f, const std::optional<X>& o) -> std::optional<std::decay_t<std::invoke_result_t<F, const X&>>> {
+auto map(F&& f, const std::optional<X>& o)
+    -> std::optional<std::decay_t<std::invoke_result_t<F, const X&>>> {
   if (o) return std::invoke(std::forward<F>(f), *o);
   return std::nullopt;
 }

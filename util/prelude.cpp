@@ -9,7 +9,9 @@
 
 namespace Tovra {
 
-std::string Sys_error::printed() const { return "Sys_error(\"" + platform::escape_string(text_) + "\")"; }
+std::string Sys_error::printed() const {
+  return "Sys_error(\"" + platform::escape_string(text_) + "\")";
+}
 
 namespace Prelude {
 

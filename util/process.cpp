@@ -47,8 +47,8 @@ sigset_t stop_signals() {
 }
 
 // The whole life of a child: never returns.
-[[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job, const sigset_t& open_mask,
-                        const posix::Handlers& others) noexcept {
+[[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job,
+                        const sigset_t& open_mask, const posix::Handlers& others) noexcept {
   try {
     set_signals(SIG_DFL);
     others.restore_in_child();
@@ -97,7 +97,6 @@ sigset_t stop_signals() {
   }
   posix::end_process();
 }
-
 
 struct Child {
   pid_t pid;

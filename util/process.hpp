@@ -173,7 +173,8 @@ std::vector<std::optional<detail::result_t<F, X>>> run_parallel(const std::vecto
   std::vector<Job> jobs = detail::jobs_of(fs, x);
   std::vector<std::optional<R>> out;
   parallel(std::nullopt, jobs, [&](Session& s) {
-    for (const Report& r : collect_results(s, jobs.size())) out.push_back(detail::decode_result<R>(r.result));
+    for (const Report& r : collect_results(s, jobs.size()))
+      out.push_back(detail::decode_result<R>(r.result));
   });
   return out;
 }
@@ -181,7 +182,8 @@ std::vector<std::optional<detail::result_t<F, X>>> run_parallel(const std::vecto
 // The first result, in order of arrival, that p accepts; none when no child
 // gives one. The other children are stopped as soon as one is accepted.
 template <class P, class F, class X>
-std::optional<detail::result_t<F, X>> run_parallel_until(const P& p, const std::vector<F>& fs, const X& x) {
+std::optional<detail::result_t<F, X>> run_parallel_until(const P& p, const std::vector<F>& fs,
+                                                         const X& x) {
   using R = detail::result_t<F, X>;
   std::vector<Job> jobs = detail::jobs_of(fs, x);
   std::optional<R> out;

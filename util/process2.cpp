@@ -236,7 +236,8 @@ void status(const std::vector<int>& ints) { status("", ints); }
 
 void status(const std::string& label, const std::vector<int>& ints) {
   if (!Tovra::Debug::switch_) return;
-  Tovra::Debug::eprintf(platform::asprintf("%s [%d] <- [%s]", label, static_cast<int>(getpid()), join(ints)));
+  Tovra::Debug::eprintf(
+      platform::asprintf("%s [%d] <- [%s]", label, static_cast<int>(getpid()), join(ints)));
 }
 
 void set_signals(void (*disposition)(int)) {
@@ -299,14 +300,16 @@ Encoded pool(double limit, int capacity, const std::function<bool(const std::str
 
 Encoded return_(bool with_predicate, std::vector<std::pair<pid_t, std::optional<std::string>>> results) {
   if (with_predicate) return Encoded::Left(std::nullopt);
-  std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(results.begin(), results.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::optional<std::string>> out;
   out.reserve(results.size());
   for (auto& [pid, r] : results) out.push_back(std::move(r));
   return Encoded::Right(std::move(out));
 }
 
-std::pair<int, std::vector<Record>> create(double limit, int load, int index, const std::pair<Job, int>& item,
+std::pair<int, std::vector<Record>> create(double limit, int load, int index,
+                                           const std::pair<Job, int>& item,
                                            std::vector<Record> records) {
   sigset_t mask;
   sigprocmask(SIG_SETMASK, nullptr, &mask);
@@ -330,7 +333,8 @@ void kill_by_descr(const std::vector<Record>& records, int fd) {
   throw platform::Not_found();
 }
 
-double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out, int err) {
+double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out,
+                      int err) {
   double t0 = platform::posix::now();
   Signal_scope signals(false);
   std::vector<char*> argv;

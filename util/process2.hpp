@@ -87,11 +87,13 @@ void killpid(pid_t pid);
 // (args[0] is the program's name for itself) and the three descriptors as
 // its standard input, output and error, and waits for it. A stop requested
 // before or during the wait kills it. The seconds elapsed.
-double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out, int err);
+double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out,
+                      int err);
 
 // The pool over encoded jobs: what every typed entry below runs.
 using Job = std::function<std::string()>;
-using Encoded = Tovra::Either::Either<std::optional<std::string>, std::vector<std::optional<std::string>>>;
+using Encoded =
+    Tovra::Either::Either<std::optional<std::string>, std::vector<std::optional<std::string>>>;
 // With accept: `Left` (the first result accept holds for, or none); without:
 // `Right` (every job's result, by ascending pid).
 Encoded pool(double limit, int capacity, const std::function<bool(const std::string&)>* accept,
@@ -99,8 +101,8 @@ Encoded pool(double limit, int capacity, const std::function<bool(const std::str
 
 // Starts the item (index, weighted job) in a child under the limit (0.0:
 // none): (load + its weight, its record in front of the records).
-std::pair<int, std::vector<Record>> create(double limit, int load, int index, const std::pair<Job, int>& item,
-                                           std::vector<Record> records);
+std::pair<int, std::vector<Record>> create(double limit, int load, int index,
+                                           const std::pair<Job, int>& item, std::vector<Record> records);
 // killpid of the record's pid, then its read end closed.
 void kill(const Record& r);
 // kill of the first record with the read end fd; Not_found when none has it.
@@ -149,7 +151,8 @@ std::vector<std::pair<J, int>> weight_one(const std::vector<J>& jobs) {
 // without, `Right` of every job's result (none for a job that ended without
 // a report) by ascending pid.
 template <class J, class P>
-auto parallel_main(double limit, int capacity, const std::optional<P>& p, const std::vector<std::pair<J, int>>& items)
+auto parallel_main(double limit, int capacity, const std::optional<P>& p,
+                   const std::vector<std::pair<J, int>>& items)
     -> Tovra::Either::Either<std::optional<detail::job_result_t<J>>,
                              std::vector<std::optional<detail::job_result_t<J>>>> {
   using R = detail::job_result_t<J>;
@@ -174,8 +177,8 @@ auto parallel_main(double limit, int capacity, const std::optional<P>& p, const 
 
 // Every weighted job's result, by ascending pid.
 template <class J>
-std::vector<std::optional<detail::job_result_t<J>>> parallel2(double limit, int capacity,
-                                                              const std::vector<std::pair<J, int>>& items) {
+std::vector<std::optional<detail::job_result_t<J>>> parallel2(
+    double limit, int capacity, const std::vector<std::pair<J, int>>& items) {
   return parallel_main(limit, capacity, std::optional<bool (*)(const detail::job_result_t<J>&)>(), items)
       .right_value();
 }
@@ -189,7 +192,8 @@ std::optional<detail::job_result_t<J>> parallel_until2(double limit, int capacit
 
 // parallel2 with every job of weight 1.
 template <class J>
-std::vector<std::optional<detail::job_result_t<J>>> parallel(double limit, int capacity, const std::vector<J>& jobs) {
+std::vector<std::optional<detail::job_result_t<J>>> parallel(double limit, int capacity,
+                                                             const std::vector<J>& jobs) {
   return parallel2(limit, capacity, detail::weight_one(jobs));
 }
 
@@ -202,14 +206,15 @@ std::optional<detail::job_result_t<J>> parallel_until(double limit, int capacity
 
 // The job () -> f x.
 template <class X, class F>
-std::function<std::decay_t<std::invoke_result_t<const F&, const X&>>()> unity_elt(const X& x, const F& f) {
+std::function<std::decay_t<std::invoke_result_t<const F&, const X&>>()> unity_elt(const X& x,
+                                                                                  const F& f) {
   return [x, f]() { return f(x); };
 }
 
 // The jobs () -> f x for every f, in order.
 template <class X, class F>
-std::vector<std::function<std::decay_t<std::invoke_result_t<const F&, const X&>>()>> unity(const X& x,
-                                                                                          const std::vector<F>& fs) {
+std::vector<std::function<std::decay_t<std::invoke_result_t<const F&, const X&>>()>> unity(
+    const X& x, const std::vector<F>& fs) {
   std::vector<std::function<std::decay_t<std::invoke_result_t<const F&, const X&>>()>> out;
   out.reserve(fs.size());
   for (const F& f : fs) out.push_back(unity_elt(x, f));
@@ -234,9 +239,8 @@ auto run_parallel_until(const P& p, const std::vector<F>& fs, const X& x) {
 // f x in one child under the deadline: (result, seconds left). With less
 // than 0.01 s left nothing runs and the result is none.
 template <class F, class X>
-std::pair<std::optional<std::decay_t<std::invoke_result_t<const F&, const X&>>>, double> run_timed(Deadline deadline,
-                                                                                                 const F& f,
-                                                                                                 const X& x) {
+std::pair<std::optional<std::decay_t<std::invoke_result_t<const F&, const X&>>>, double> run_timed(
+    Deadline deadline, const F& f, const X& x) {
   using R = std::decay_t<std::invoke_result_t<const F&, const X&>>;
   double d = deadline.is_left() ? deadline.left_value() - Tovra::Process::now() : deadline.right_value();
   double t0 = Tovra::Process::now();

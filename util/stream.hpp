@@ -48,8 +48,8 @@ struct Make {
   class t {
    public:
     template <class F>
-      requires(!std::is_same_v<std::decay_t<F>, t>)
-    explicit t(F f) : f_(std::make_shared<const Body>(std::move(f))) {}
+    requires(!std::is_same_v<std::decay_t<F>, t>) explicit t(F f)
+        : f_(std::make_shared<const Body>(std::move(f))) {}
     step operator()(const state& s) const { return f_->f(s); }
 
    private:
@@ -133,7 +133,8 @@ struct Make {
   // concat of the streams f(x) for the values x of st.
   template <class F>
   static t flat_map(F f, const t& st) {
-    return concat(map_<Streams>([f](const value& x, const state& s) { return std::pair<t, state>(f(x), s); }, st));
+    return concat(
+        map_<Streams>([f](const value& x, const state& s) { return std::pair<t, state>(f(x), s); }, st));
   }
 
   // st1 and st2 take turns, st1 first; when the one whose turn it is ends,

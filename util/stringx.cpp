@@ -16,7 +16,9 @@ namespace Tovra::Stringx {
 
 Pattern::Pattern(const std::string& src) {
   const std::size_t n = src.size();
-  auto refuse = [&src]() { throw platform::Invalid_argument("Stringx: unsupported pattern \"" + src + "\""); };
+  auto refuse = [&src]() {
+    throw platform::Invalid_argument("Stringx: unsupported pattern \"" + src + "\"");
+  };
   bool last_quantified = true;  // no item yet: a postfix operator is literal
   for (std::size_t i = 0; i < n; ++i) {
     char c = src[i];
@@ -67,7 +69,8 @@ Pattern::Pattern(const std::string& src) {
   }
 }
 
-std::optional<std::size_t> Pattern::match_from(const std::string& s, std::size_t pos, std::size_t item) const {
+std::optional<std::size_t> Pattern::match_from(const std::string& s, std::size_t pos,
+                                               std::size_t item) const {
   if (item == items_.size()) return pos;
   const Item& it = items_[item];
   std::size_t k = 0;
@@ -85,7 +88,8 @@ std::optional<std::size_t> Pattern::match_at(const std::string& s, std::size_t p
   return match_from(s, pos, 0);
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> Pattern::search(const std::string& s, std::size_t pos) const {
+std::optional<std::pair<std::size_t, std::size_t>> Pattern::search(const std::string& s,
+                                                                   std::size_t pos) const {
   for (std::size_t start = pos; start < s.size(); ++start) {
     auto end = match_at(s, start);
     if (end && *end > start) return std::make_pair(start, *end);
@@ -108,11 +112,13 @@ std::string make(int n, char c) {
   return std::string(static_cast<std::size_t>(n), c);
 }
 char get(const std::string& s, int i) {
-  if (i < 0 || static_cast<std::size_t>(i) >= s.size()) throw platform::Invalid_argument("index out of bounds");
+  if (i < 0 || static_cast<std::size_t>(i) >= s.size())
+    throw platform::Invalid_argument("index out of bounds");
   return s[static_cast<std::size_t>(i)];
 }
 void set(std::string& s, int i, char c) {
-  if (i < 0 || static_cast<std::size_t>(i) >= s.size()) throw platform::Invalid_argument("index out of bounds");
+  if (i < 0 || static_cast<std::size_t>(i) >= s.size())
+    throw platform::Invalid_argument("index out of bounds");
   s[static_cast<std::size_t>(i)] = c;
 }
 std::string sub(const std::string& s, int pos, int len) {
@@ -139,7 +145,8 @@ std::string concat(const std::string& sep, const std::vector<std::string>& l) {
 }
 std::string escaped(const std::string& s) { return platform::escape_string(s); }
 int index_from(const std::string& s, int i, char c) {
-  if (i < 0 || static_cast<std::size_t>(i) > s.size()) throw platform::Invalid_argument("String.index_from");
+  if (i < 0 || static_cast<std::size_t>(i) > s.size())
+    throw platform::Invalid_argument("String.index_from");
   std::size_t p = s.find(c, static_cast<std::size_t>(i));
   if (p == std::string::npos) throw platform::Not_found();
   return static_cast<int>(p);
@@ -153,12 +160,14 @@ int rindex_from(const std::string& s, int i, char c) {
 }
 int rindex(const std::string& s, char c) { return rindex_from(s, static_cast<int>(s.size()) - 1, c); }
 bool contains_from(const std::string& s, int i, char c) {
-  if (i < 0 || static_cast<std::size_t>(i) > s.size()) throw platform::Invalid_argument("String.contains_from");
+  if (i < 0 || static_cast<std::size_t>(i) > s.size())
+    throw platform::Invalid_argument("String.contains_from");
   return s.find(c, static_cast<std::size_t>(i)) != std::string::npos;
 }
 bool contains(const std::string& s, char c) { return contains_from(s, 0, c); }
 bool rcontains_from(const std::string& s, int i, char c) {
-  if (i < 0 || i >= static_cast<int>(s.size())) throw platform::Invalid_argument("String.rcontains_from");
+  if (i < 0 || i >= static_cast<int>(s.size()))
+    throw platform::Invalid_argument("String.rcontains_from");
   for (int k = i; k >= 0; --k)
     if (s[static_cast<std::size_t>(k)] == c) return true;
   return false;
@@ -212,7 +221,9 @@ std::vector<std::string> split(const Pattern& d, const std::string& s) {
   return pieces;
 }
 
-std::vector<std::string> split(const std::string& d, const std::string& s) { return split(Pattern(d), s); }
+std::vector<std::string> split(const std::string& d, const std::string& s) {
+  return split(Pattern(d), s);
+}
 
 std::vector<std::string> split(const std::string& s) {
   static const Pattern blanks("[ \t\n\r]+");
@@ -313,13 +324,16 @@ std::string itemizex(int p, int w, const std::vector<std::pair<std::string, std:
 std::string itemizex(int w, const std::vector<std::pair<std::string, std::string>>& items) {
   return itemizex(0, w, items);
 }
-std::string itemize(std::optional<int> i, std::optional<std::string> b, int w, const std::vector<std::string>& texts) {
+std::string itemize(std::optional<int> i, std::optional<std::string> b, int w,
+                    const std::vector<std::string>& texts) {
   std::vector<std::pair<std::string, std::string>> items;
   items.reserve(texts.size());
   for (const auto& t : texts) items.emplace_back(b.value_or("-"), t);
   return itemizex(i.value_or(0), w, items);
 }
-std::string itemize(int w, const std::vector<std::string>& texts) { return itemize(std::nullopt, std::nullopt, w, texts); }
+std::string itemize(int w, const std::vector<std::string>& texts) {
+  return itemize(std::nullopt, std::nullopt, w, texts);
+}
 
 namespace {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -331,13 +345,19 @@ std::string chop(const std::string& s) {
   while (b > a && blank(s[b - 1])) --b;
   return s.substr(a, b - a);
 }
-std::string shift_left(int n, const std::string& s) { return s + std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' '); }
+std::string shift_left(int n, const std::string& s) {
+  return s + std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
+}
 std::string shift_right(int n, const std::string& s) {
   return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ') + s;
 }
-bool is_prefix(const std::string& p, const std::string& s) { return p.size() <= s.size() && s.compare(0, p.size(), p) == 0; }
+bool is_prefix(const std::string& p, const std::string& s) {
+  return p.size() <= s.size() && s.compare(0, p.size(), p) == 0;
+}
 std::vector<char> to_char_list(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
-std::vector<char> to_rev_char_list(const std::string& s) { return std::vector<char>(s.rbegin(), s.rend()); }
+std::vector<char> to_rev_char_list(const std::string& s) {
+  return std::vector<char>(s.rbegin(), s.rend());
+}
 std::string of_char_list(const std::vector<char>& l) { return std::string(l.begin(), l.end()); }
 
 std::string xml_entities_encode(const std::string& s) {
@@ -353,9 +373,10 @@ std::string xml_entities_decode(const std::string& s) {
 
 std::string url_escape(const std::vector<std::string>& d, const std::string& s) {
   static const std::pair<const char*, const char*> table[] = {
-      {"%", "%25"}, {"#", "%23"}, {" ", "%20"}, {"<", "%3C"}, {">", "%3E"}, {"{", "%7B"}, {"}", "%7D"}, {"|", "%7C"},
-      {"\\", "%5C"}, {"^", "%5E"}, {"~", "%7E"}, {"[", "%5B"}, {"]", "%5D"}, {"`", "%60"}, {";", "%3B"}, {"/", "%2F"},
-      {"?", "%3F"}, {":", "%3A"}, {"@", "%40"}, {"=", "%3D"}, {"&", "%26"}, {"$", "%24"}};
+      {"%", "%25"}, {"#", "%23"}, {" ", "%20"},  {"<", "%3C"}, {">", "%3E"}, {"{", "%7B"},
+      {"}", "%7D"}, {"|", "%7C"}, {"\\", "%5C"}, {"^", "%5E"}, {"~", "%7E"}, {"[", "%5B"},
+      {"]", "%5D"}, {"`", "%60"}, {";", "%3B"},  {"/", "%2F"}, {"?", "%3F"}, {":", "%3A"},
+      {"@", "%40"}, {"=", "%3D"}, {"&", "%26"},  {"$", "%24"}};
   std::string r = s;
   for (const auto& [from, to] : table) {
     bool excluded = false;

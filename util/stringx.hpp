@@ -48,10 +48,10 @@ std::string make(int n, char c);
 inline std::string create(int n) { return make(n, ' '); }
 inline std::string copy(const std::string& s) { return s; }
 inline int length(const std::string& s) { return static_cast<int>(s.size()); }
-char get(const std::string& s, int i);                         // Invalid_argument("index out of bounds")
-void set(std::string& s, int i, char c);                       // Invalid_argument("index out of bounds")
-std::string sub(const std::string& s, int pos, int len);       // Invalid_argument("String.sub")
-void fill(std::string& s, int pos, int len, char c);           // Invalid_argument("String.fill")
+char get(const std::string& s, int i);                    // Invalid_argument("index out of bounds")
+void set(std::string& s, int i, char c);                  // Invalid_argument("index out of bounds")
+std::string sub(const std::string& s, int pos, int len);  // Invalid_argument("String.sub")
+void fill(std::string& s, int pos, int len, char c);      // Invalid_argument("String.fill")
 void blit(const std::string& src, int srcoff, std::string& dst, int dstoff, int len);  // ("String.blit")
 std::string concat(const std::string& sep, const std::vector<std::string>& l);
 template <class F>
@@ -59,13 +59,14 @@ void iter(F&& f, const std::string& s) {
   for (char c : s) std::invoke(f, c);
 }
 std::string escaped(const std::string& s);
-int index(const std::string& s, char c);                  // Not_found
-int index_from(const std::string& s, int i, char c);      // Not_found; Invalid_argument("String.index_from")
-int rindex(const std::string& s, char c);                 // Not_found
-int rindex_from(const std::string& s, int i, char c);     // Not_found; Invalid_argument("String.rindex_from")
+int index(const std::string& s, char c);              // Not_found
+int index_from(const std::string& s, int i, char c);  // Not_found; Invalid_argument("String.index_from")
+int rindex(const std::string& s, char c);             // Not_found
+int rindex_from(const std::string& s, int i,
+                char c);  // Not_found; Invalid_argument("String.rindex_from")
 bool contains(const std::string& s, char c);
-bool contains_from(const std::string& s, int i, char c);  // Invalid_argument("String.contains_from")
-bool rcontains_from(const std::string& s, int i, char c); // Invalid_argument("String.rcontains_from")
+bool contains_from(const std::string& s, int i, char c);   // Invalid_argument("String.contains_from")
+bool rcontains_from(const std::string& s, int i, char c);  // Invalid_argument("String.rcontains_from")
 std::string uppercase(const std::string& s);
 std::string lowercase(const std::string& s);
 std::string capitalize(const std::string& s);
@@ -93,7 +94,8 @@ std::string align(int w, const std::string& s);
 std::string itemizex(int p, int w, const std::vector<std::pair<std::string, std::string>>& items);
 std::string itemizex(int w, const std::vector<std::pair<std::string, std::string>>& items);
 // A bulleted list (i default 0, b default "-").
-std::string itemize(std::optional<int> i, std::optional<std::string> b, int w, const std::vector<std::string>& texts);
+std::string itemize(std::optional<int> i, std::optional<std::string> b, int w,
+                    const std::vector<std::string>& texts);
 std::string itemize(int w, const std::vector<std::string>& texts);
 // s without leading and trailing blanks.
 std::string chop(const std::string& s);
@@ -109,7 +111,9 @@ std::string xml_entities_decode(const std::string& s);
 std::string url_escape(const std::vector<std::string>& d, const std::string& s);
 std::string url_escape(const std::string& s);
 // Prints "@[%s@]"; to_string gives the text back through the shared buffer.
-inline void fprintf(platform::Formatter& ppf, const std::string& s) { platform::fprintf(ppf, "@[%s@]", s); }
+inline void fprintf(platform::Formatter& ppf, const std::string& s) {
+  platform::fprintf(ppf, "@[%s@]", s);
+}
 inline std::string to_string(const std::string& s) { return platform::to_string(fprintf, s); }
 
 }  // namespace Tovra::Stringx

@@ -36,9 +36,7 @@ class Teardown {
       }
     }
     ++depth_;
-    {
-      std::tuple<T...> doomed(std::exchange(parts, T{})...);
-    }
+    { std::tuple<T...> doomed(std::exchange(parts, T{})...); }
     --depth_;
     if (depth_ == 0) drain();
   }

@@ -44,7 +44,9 @@ void fprintf(const PA& pa, const PB& pb, const PC& pc, platform::Formatter& ppf,
 
 template <class PA, class PB, class PC>
 auto fprintf(const PA& pa, const PB& pb, const PC& pc) {
-  return [pa, pb, pc](platform::Formatter& ppf, const auto& t) { ::Tovra::Triple::fprintf(pa, pb, pc, ppf, t); };
+  return [pa, pb, pc](platform::Formatter& ppf, const auto& t) {
+    ::Tovra::Triple::fprintf(pa, pb, pc, ppf, t);
+  };
 }
 
 template <class SA, class SB, class SC, class A, class B, class C>

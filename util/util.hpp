@@ -53,9 +53,9 @@
 #include "util/xsltproc.hpp"
 
 // Forwards every call to the named operation (all its overloads).
-#define KORVEL_UTIL_ENTRY(NAME, TARGET)                                      \
-  inline constexpr auto NAME = [](auto&&... args) -> decltype(auto) {        \
-    return TARGET(std::forward<decltype(args)>(args)...);                    \
+#define KORVEL_UTIL_ENTRY(NAME, TARGET)                               \
+  inline constexpr auto NAME = [](auto&&... args) -> decltype(auto) { \
+    return TARGET(std::forward<decltype(args)>(args)...);             \
   }
 
 namespace Util {

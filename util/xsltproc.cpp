@@ -110,7 +110,8 @@ Process spawn(const std::vector<std::string>& argv, const sigset_t* mask) {
   } else {
     try {
       int exec_error = 0;
-      pid = platform::posix::spawn(argv[0], argv, to_child[0], from_child[1], -1, {}, nullptr, mask, &exec_error);
+      pid = platform::posix::spawn(argv[0], argv, to_child[0], from_child[1], -1, {}, nullptr, mask,
+                                   &exec_error);
       if (exec_error != 0) {
         platform::posix::reap(pid);
         e = exec_error;
@@ -148,7 +149,8 @@ std::vector<std::string> split_words(const std::string& text) {
       ++i;
     } else if (c == '\'') {
       size_t close = text.find('\'', i + 1);
-      if (close == std::string::npos) throw platform::Failure("xsltproc: unterminated quote in the arguments");
+      if (close == std::string::npos)
+        throw platform::Failure("xsltproc: unterminated quote in the arguments");
       word.append(text, i + 1, close - i - 1);
       in_word = true;
       i = close + 1;

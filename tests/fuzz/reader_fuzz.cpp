@@ -101,15 +101,55 @@ void collect(const std::string& dir, const std::string& ext, std::vector<std::st
 // Bytes that matter to the two grammars, inserted more often than others.
 const char kSpecial[] = "()|;:{}~\"#., \n\t01-+*=<>?$_xlt";
 
-const char* kWords2[] = {"(let ((x ", "(ite ", "(and ", "(or ", "(xor ", "(not ", "(- ", "(+ ",
-                         "(* ", "(= ", "(<= ", "true", "false", "#b101", "#x1F", "1.5",
-                         "99999999999999999999", "9223372036854775808", "|a b|", "(assert ",
-                         "(declare-fun y () Int)", "(set-info :k v)", "(check-sat)", "; c\n"};
-const char* kWords1[] = {"(let (?x ", "(flet ($p ", "(if_then_else ", "(ite ", "(and ", "(or ",
-                         "(iff ", "(implies ", "(not ", "(- ", "(~ ", "(+ ", "(* ", "(= ",
-                         "true", "false", "99999999999999999999", "{c}", ":formula ",
-                         ":assumption ", ":extrafuns ((y Int))", ":extrapreds ((q))", ":logic L",
-                         ":status sat", "benchmark"};
+const char* kWords2[] = {"(let ((x ",
+                         "(ite ",
+                         "(and ",
+                         "(or ",
+                         "(xor ",
+                         "(not ",
+                         "(- ",
+                         "(+ ",
+                         "(* ",
+                         "(= ",
+                         "(<= ",
+                         "true",
+                         "false",
+                         "#b101",
+                         "#x1F",
+                         "1.5",
+                         "99999999999999999999",
+                         "9223372036854775808",
+                         "|a b|",
+                         "(assert ",
+                         "(declare-fun y () Int)",
+                         "(set-info :k v)",
+                         "(check-sat)",
+                         "; c\n"};
+const char* kWords1[] = {"(let (?x ",
+                         "(flet ($p ",
+                         "(if_then_else ",
+                         "(ite ",
+                         "(and ",
+                         "(or ",
+                         "(iff ",
+                         "(implies ",
+                         "(not ",
+                         "(- ",
+                         "(~ ",
+                         "(+ ",
+                         "(* ",
+                         "(= ",
+                         "true",
+                         "false",
+                         "99999999999999999999",
+                         "{c}",
+                         ":formula ",
+                         ":assumption ",
+                         ":extrafuns ((y Int))",
+                         ":extrapreds ((q))",
+                         ":logic L",
+                         ":status sat",
+                         "benchmark"};
 
 class Mutator {
  public:
@@ -155,8 +195,8 @@ class Mutator {
         break;
       }
       case 5: {  // a word of the language
-        const char* w = smt2_ ? kWords2[rng_.below(std::size(kWords2))]
-                              : kWords1[rng_.below(std::size(kWords1))];
+        const char* w =
+            smt2_ ? kWords2[rng_.below(std::size(kWords2))] : kWords1[rng_.below(std::size(kWords1))];
         s.insert(pos(s), w);
         break;
       }
@@ -329,8 +369,8 @@ int main(int argc, char** argv) {
     ++run;
   }
 
-  std::printf("reader_fuzz %s: %ld inputs from %zu seeds in %.1f s\n", s.smt2 ? "smt2" : "smt",
-              run, seeds.size(),
+  std::printf("reader_fuzz %s: %ld inputs from %zu seeds in %.1f s\n", s.smt2 ? "smt2" : "smt", run,
+              seeds.size(),
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   for (const auto& [name, count] : outcomes) std::printf("  %-40s %ld\n", name.c_str(), count);
   return 0;

@@ -56,7 +56,9 @@ TEST_F(AccessMinisatP, SolvesAndMapsNamesBack) {
        {{{"a", "b"}, {1, 1}, 1, ge}, {{"a", "b"}, {5, 1}, 0, minimize}},
        {"b"}},
       {"the last objective installed wins",
-       {{{"a", "b"}, {1, 5}, 0, minimize}, {{"a", "b"}, {1, 1}, 1, ge}, {{"a", "b"}, {5, 1}, 0, minimize}},
+       {{{"a", "b"}, {1, 5}, 0, minimize},
+        {{"a", "b"}, {1, 1}, 1, ge},
+        {{"a", "b"}, {5, 1}, 0, minimize}},
        {"b"}},
       {"empty sum below 1 is false", {{{}, {}, 1, ge}}, {"unsat"}},
       {"empty sum at least 0 is true", {{{}, {}, 0, ge}, {{"7"}, {1}, 1, eq}}, {"7"}},
@@ -96,8 +98,8 @@ class WithSettings : public AccessMinisatP {
 };
 
 TEST(AccessMinisatPSettings, EachSettingBecomesItsProgramOption) {
-  const std::vector<std::string> defaults = {"-M", "-cm", "-bdd-thres=3", "-sort-thres=20", "-goal-bias=3",
-                                             "-ps+", "-v1"};
+  const std::vector<std::string> defaults = {"-M",           "-cm",  "-bdd-thres=3", "-sort-thres=20",
+                                             "-goal-bias=3", "-ps+", "-v1"};
   EXPECT_EQ(program_options(Settings{}), defaults);
   struct Case {
     std::function<void(Settings&)> change;

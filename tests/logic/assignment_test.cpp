@@ -65,7 +65,8 @@ TEST(Assignment, ValuesAreIndependent) {
 
 TEST(Assignment, NonVariableTermsAreRefused) {
   expect_failure([] { Assignment::add_a(zero_term(), num(1), Assignment::empty); }, "value not allowed");
-  expect_failure([] { Assignment::find_a(Add(arith(1), arith(2)), Assignment::empty); }, "value not allowed");
+  expect_failure([] { Assignment::find_a(Add(arith(1), arith(2)), Assignment::empty); },
+                 "value not allowed");
 }
 
 TEST(Assignment, Printing) {
@@ -82,9 +83,11 @@ TEST(Assignment, Printing) {
   a = Assignment::add_p(Atom(1), false, std::move(a));
   a = Assignment::add_p(Top, true, std::move(a));
   EXPECT_EQ(text(a), "x0: -2\nx1: 3true: true\n     p1: false\n     p2: true\n     (not p0): false");
-  EXPECT_EQ(platform::asprintf("%a", platform::pr(Assignment::fpfa, std::make_pair(arith(4), Number::minus_infinity))),
+  EXPECT_EQ(platform::asprintf(
+                "%a", platform::pr(Assignment::fpfa, std::make_pair(arith(4), Number::minus_infinity))),
             "x4: -&");
-  EXPECT_EQ(platform::asprintf("%a", platform::pr(Assignment::fpfp, std::make_pair(Atom(4), false))), "p4: false");
+  EXPECT_EQ(platform::asprintf("%a", platform::pr(Assignment::fpfp, std::make_pair(Atom(4), false))),
+            "p4: false");
 }
 
 TEST(Assignment, OneBindingPerAtomStaysLinear) {

@@ -28,11 +28,13 @@ struct Operands {
 // Operand patterns "sign|magnitude": 'x' an atom, '0' Bot, '1' Top. They
 // cover both signs non-constant, one or both literally Bot (the unsigned
 // paths), a sign literally Top, and operands without magnitude bits.
-const Operands pairs[] = {{"x|xx", "x|xx"}, {"0|xx", "x|x"}, {"x|", "0|"},    {"0|", "x|"},
+const Operands pairs[] = {{"x|xx", "x|xx"}, {"0|xx", "x|x"}, {"x|", "0|"},     {"0|", "x|"},
                           {"x|", "x|"},     {"1|x", "x|xx"}, {"0|xx", "0|xx"}, {"x|x0", "0|1"},
                           {"x|xxx", "x|x"}, {"0|", "0|x"}};
 
-Integer::t value(World& w, const IntVec& x) { return BinInt::eval(x, w.assignment(bin_check::bits_of(x))); }
+Integer::t value(World& w, const IntVec& x) {
+  return BinInt::eval(x, w.assignment(bin_check::bits_of(x)));
+}
 
 std::string name(const Operands& c) { return std::string(c.a) + " , " + c.b; }
 

@@ -46,7 +46,9 @@ MinfVec arctic(EncodingState& s, const Operand& o) {
   return MinfVec{RealVec{std::move(a), std::move(b)}, f};
 }
 
-Number::t value(World& w, const MinfVec& v) { return BinMinf::eval(v, w.assignment(bin_check::bits_of(v))); }
+Number::t value(World& w, const MinfVec& v) {
+  return BinMinf::eval(v, w.assignment(bin_check::bits_of(v)));
+}
 
 std::string text(const Number::t& n) { return Number::to_string(n); }
 

@@ -25,15 +25,13 @@ struct Operands {
   const char* b;
 };
 
-Integer::t value(World& w, const NatVec& v) {
-  return BinNat::eval(v, w.assignment(v));
-}
+Integer::t value(World& w, const NatVec& v) { return BinNat::eval(v, w.assignment(v)); }
 
 // ---------------------------------------------------------------------------
 // Exhaustive agreement with exact arithmetic.
 
 TEST(BinNatExhaustive, AddAgreesWithExactSumAndHoldsWhenItFits) {
-  const Operands cases[] = {{"xx", "xx"}, {"xxx", "xx"}, {"x", ""},  {"", ""},     {"0", "xxx"},
+  const Operands cases[] = {{"xx", "xx"}, {"xxx", "xx"}, {"x", ""},      {"", ""},     {"0", "xxx"},
                             {"00", "xx"}, {"1x0", "xx"}, {"xxx", "xxx"}, {"xx1", "1"}, {"1", "x1x"}};
   for (const auto& c : cases)
     for (Width w : widths) {
@@ -56,8 +54,8 @@ TEST(BinNatExhaustive, AddAgreesWithExactSumAndHoldsWhenItFits) {
 }
 
 TEST(BinNatExhaustive, MulAgreesWithExactProductAndHoldsWhenItFits) {
-  const Operands cases[] = {{"xx", "xx"}, {"xxx", "xx"}, {"1", "xxx"},  {"10", "xx"},    {"x", "xxx"},
-                            {"xx1", "x1"}, {"0", "xx"},  {"xxx", "xxx"}, {"xx", "x0x"}, {"", "xx"}};
+  const Operands cases[] = {{"xx", "xx"},  {"xxx", "xx"}, {"1", "xxx"},   {"10", "xx"},  {"x", "xxx"},
+                            {"xx1", "x1"}, {"0", "xx"},   {"xxx", "xxx"}, {"xx", "x0x"}, {"", "xx"}};
   for (const auto& c : cases)
     for (Width w : widths) {
       SCOPED_TRACE(std::string(c.a) + " * " + c.b + " width " + bin_check::width_name(w));
@@ -94,7 +92,8 @@ TEST(BinNatExhaustive, ScaleMultipliesByTheConstant) {
 }
 
 TEST(BinNatExhaustive, ComparisonsAgreeAndCreateNothing) {
-  const Operands cases[] = {{"xx", "xx"}, {"xxx", "x"}, {"", "xx"}, {"x1", "xx0"}, {"1", "x"}, {"xx", "00"}};
+  const Operands cases[] = {{"xx", "xx"},  {"xxx", "x"}, {"", "xx"},
+                            {"x1", "xx0"}, {"1", "x"},   {"xx", "00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
     EncodingState s = State::init(8, 8);

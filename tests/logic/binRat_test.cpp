@@ -31,15 +31,19 @@ struct Operands {
 
 // Denominators 1, 2 and 4, non-constant and literally-Bot signs, an operand
 // without magnitude bits.
-const Operands pairs[] = {{{"x|xx", 1}, {"x|x", 2}},  {{"0|xx", 2}, {"x|xx", 4}}, {{"x|x", 4}, {"x|x", 4}},
-                          {{"0|xx", 1}, {"0|xx", 2}}, {{"x|", 2}, {"0|x", 1}},    {{"x|x0", 2}, {"1|x", 2}}};
+const Operands pairs[] = {{{"x|xx", 1}, {"x|x", 2}}, {{"0|xx", 2}, {"x|xx", 4}},
+                          {{"x|x", 4}, {"x|x", 4}},  {{"0|xx", 1}, {"0|xx", 2}},
+                          {{"x|", 2}, {"0|x", 1}},   {{"x|x0", 2}, {"1|x", 2}}};
 
 RatVec rat(EncodingState& s, const Operand& o) { return RatVec{integer(s, o.num), o.den}; }
 
-Rational::t value(World& w, const RatVec& r) { return BinRat::eval(r, w.assignment(bin_check::bits_of(r))); }
+Rational::t value(World& w, const RatVec& r) {
+  return BinRat::eval(r, w.assignment(bin_check::bits_of(r)));
+}
 
 std::string name(const Operands& c) {
-  return std::string(c.a.num) + "/" + std::to_string(c.a.den) + " , " + c.b.num + "/" + std::to_string(c.b.den);
+  return std::string(c.a.num) + "/" + std::to_string(c.a.den) + " , " + c.b.num + "/" +
+         std::to_string(c.b.den);
 }
 
 // Whether q is n / den for an integer n of at most w magnitude bits.

@@ -44,7 +44,9 @@ RealVec real(EncodingState& s, const Operand& o) {
   return RealVec{std::move(a), std::move(b)};
 }
 
-Real::t value(World& w, const RealVec& x) { return BinReal::eval(x, w.assignment(bin_check::bits_of(x))); }
+Real::t value(World& w, const RealVec& x) {
+  return BinReal::eval(x, w.assignment(bin_check::bits_of(x)));
+}
 
 // Root parts on both sides, on one side only, on neither (the rational
 // path); denominators 1 and 2; literally-Bot signs.
@@ -141,9 +143,10 @@ TEST(BinRealExhaustive, ArithmeticUnderAWidth) {
         if (world.holds()) {
           EXPECT_EQ(value(world, prod), Real::mul(vx, vy));
         }
-        bool fits = representable(p1, tx.a.den * ty.a.den, w) && representable(p2, tx.b.den * ty.b.den, w) &&
-                    representable(p3, tx.a.den * ty.b.den, w) && representable(p4, tx.b.den * ty.a.den, w) &&
-                    representable(a, prod.a.den, w) && representable(b, prod.b.den, w);
+        bool fits =
+            representable(p1, tx.a.den * ty.a.den, w) && representable(p2, tx.b.den * ty.b.den, w) &&
+            representable(p3, tx.a.den * ty.b.den, w) && representable(p4, tx.b.den * ty.a.den, w) &&
+            representable(a, prod.a.den, w) && representable(b, prod.b.den, w);
         if (fits) {
           EXPECT_TRUE(world.holds());
         }

@@ -84,7 +84,9 @@ class Evaluator {
           } else {
             bool l = memo(p.left());
             bool r = memo(p.right());
-            store(p, p.kind() == PropKind::And ? (l && r) : p.kind() == PropKind::Or ? (l || r) : (l == r));
+            store(p, p.kind() == PropKind::And  ? (l && r)
+                     : p.kind() == PropKind::Or ? (l || r)
+                                                : (l == r));
             stack.pop_back();
           }
           break;
@@ -170,7 +172,9 @@ class World {
 };
 
 // All bits of a vector, for World::assignment.
-inline void collect(std::vector<Prop>& out, const BinNat::NatVec& v) { out.insert(out.end(), v.begin(), v.end()); }
+inline void collect(std::vector<Prop>& out, const BinNat::NatVec& v) {
+  out.insert(out.end(), v.begin(), v.end());
+}
 inline void collect(std::vector<Prop>& out, const BinInt::IntVec& x) {
   out.push_back(x.sign);
   collect(out, x.bits);

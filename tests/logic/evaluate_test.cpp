@@ -50,14 +50,17 @@ TEST(EvaluateExactly, ComparisonsOnTrueValues) {
   } cases[] = {
       {"x > 0 - max with x = 14", Gt(x, Sub(zero_term(), num(max64))), Number::of_int(14), true, false},
       {"x + max > 0 with x = 14", Gt(Add(x, num(max64)), zero_term()), Number::of_int(14), true, true},
-      {"2^62 * x > 0 with x = 2", Gt(Mul(num(std::int64_t{1} << 62), x), zero_term()), Number::of_int(2), true, true},
-      {"x * x = 0 with x = 2^32", Eq(Mul(x, x), zero_term()), Number::of_64_int(std::int64_t{1} << 32), false, false},
-      {"x * x > max with x = 2^32", Gt(Mul(x, x), num(max64)), Number::of_64_int(std::int64_t{1} << 32), true,
-       false},
+      {"2^62 * x > 0 with x = 2", Gt(Mul(num(std::int64_t{1} << 62), x), zero_term()), Number::of_int(2),
+       true, true},
+      {"x * x = 0 with x = 2^32", Eq(Mul(x, x), zero_term()), Number::of_64_int(std::int64_t{1} << 32),
+       false, false},
+      {"x * x > max with x = 2^32", Gt(Mul(x, x), num(max64)), Number::of_64_int(std::int64_t{1} << 32),
+       true, false},
       {"x0 < x0 * x0 with x0 = 8388608 sqrt(2)", Gt(Mul(x, x), Mul(num(127), x)),
        Number::of_64_real({0, 1}, {8388608, 1}), true, false},
-      {"x + max + max = 2 max + x", Eq(Add(Add(x, num(max64)), num(max64)), Add(Mul(num(2), num(max64)), x)),
-       Number::of_int(3), true, false},
+      {"x + max + max = 2 max + x",
+       Eq(Add(Add(x, num(max64)), num(max64)), Add(Mul(num(2), num(max64)), x)), Number::of_int(3), true,
+       false},
   };
   for (const Case& c : cases) {
     Assignment::t a = model(x, c.x);
@@ -118,7 +121,8 @@ TEST(EvaluateRules, PseudoBooleanEvaluatesOnlyWhatItTranslates) {
   EXPECT_EQ(failure_text([&] { MiniSatP::eval_p(Gt(x, x), a); }), "(> x1 x1) operator not suppored");
   EXPECT_EQ(failure_text([&] { MiniSatP::eval_p(Gt(Add(x, Mul(x, x)), num(0)), a); }),
             "(* x1 x1) operator not suppored");
-  EXPECT_EQ(failure_text([&] { MiniSatP::xt(Ite(Top, x, x), a); }), "(ite true x1 x1) operator not suppored");
+  EXPECT_EQ(failure_text([&] { MiniSatP::xt(Ite(Top, x, x), a); }),
+            "(ite true x1 x1) operator not suppored");
   // Every variable must have a value.
   EXPECT_THROW(MiniSatP::eval_p(Gt(y, num(0)), a), platform::Not_found);
   EXPECT_EQ(MiniSatP::xt(Sub(Mul(num(3), x), num(2)), a), Number::of_int(10));

@@ -64,7 +64,8 @@ TEST(Exact, AgreesWithNumberWhereNothingOverflows) {
       EXPECT_TRUE(same(Exact::add(ex, ey), Number::add(x, y))) << pair;
       using Op = std::function<Number::t(const Number::t&, const Number::t&)>;
       using ExactOp = std::function<Exact::t(const Exact::t&, const Exact::t&)>;
-      const std::vector<std::pair<Op, ExactOp>> ops = {{Number::sub, Exact::sub}, {Number::mul, Exact::mul}};
+      const std::vector<std::pair<Op, ExactOp>> ops = {{Number::sub, Exact::sub},
+                                                       {Number::mul, Exact::mul}};
       for (const auto& [op, exact_op] : ops) {
         std::string want = outcome([&] { return Number::to_string(op(x, y)); });
         std::string got = outcome([&] {
@@ -93,21 +94,29 @@ TEST(Exact, DecidesWhatWrappingPartsGetWrong) {
     const char* want;
   } cases[] = {
       {"max + 1 > 0", [&] { return text(Exact::gt(Exact::add(big, one), zero)); }, "true"},
-      {"14 > 0 - max", [&] { return text(Exact::gt(Exact::of_number(Number::of_int(14)), Exact::sub(zero, big))); },
+      {"14 > 0 - max",
+       [&] { return text(Exact::gt(Exact::of_number(Number::of_int(14)), Exact::sub(zero, big))); },
        "true"},
       {"2^32 * 2^32 = 0", [&] { return text(Exact::eq(Exact::mul(two32, two32), zero)); }, "false"},
       {"2^32 * 2^32 > max", [&] { return text(Exact::gt(Exact::mul(two32, two32), big)); }, "true"},
-      {"a fraction below 1 squared is below 1", [&] { return text(Exact::gt(one, Exact::mul(near_one, near_one))); },
-       "true"},
+      {"a fraction below 1 squared is below 1",
+       [&] { return text(Exact::gt(one, Exact::mul(near_one, near_one))); }, "true"},
       {"(8388608 sqrt 2)^2 > 127 * 8388608 sqrt 2",
        [&] { return text(Exact::gt(Exact::mul(root, root), Exact::mul(c127, root))); }, "true"},
       // p^2 = 3037000499^2 < 2 q^2 = 2^63: the value is negative.
       {"3037000499 - 2^31 sqrt 2 > 0",
-       [&] { return text(Exact::gt(Exact::of_number(real({3037000499, 1}, {-2147483648, 1})), zero)); }, "false"},
+       [&] {
+         return text(Exact::gt(Exact::of_number(real({3037000499, 1}, {-2147483648, 1})), zero));
+       },
+       "false"},
       {"2^31 sqrt 2 - 3037000499 > 0",
-       [&] { return text(Exact::gt(Exact::of_number(real({-3037000499, 1}, {2147483648, 1})), zero)); }, "true"},
+       [&] {
+         return text(Exact::gt(Exact::of_number(real({-3037000499, 1}, {2147483648, 1})), zero));
+       },
+       "true"},
       {"max + max >= max + max - 1",
-       [&] { return text(Exact::ge(Exact::add(big, big), Exact::sub(Exact::add(big, big), one))); }, "true"},
+       [&] { return text(Exact::ge(Exact::add(big, big), Exact::sub(Exact::add(big, big), one))); },
+       "true"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got(), c.want) << c.what;
 }

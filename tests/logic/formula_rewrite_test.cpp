@@ -50,12 +50,10 @@ TEST(Distribute, ProductsOverSums) {
       // A difference is not distributed.
       {Mul(a, Sub(b, cc)), Mul(a, Sub(b, cc))},
       // Both factors sums: the left one first, then each product again.
-      {Mul(Add(a, b), Add(cc, d)),
-       Add(Add(Mul(a, cc), Mul(a, d)), Add(Mul(b, cc), Mul(b, d)))},
+      {Mul(Add(a, b), Add(cc, d)), Add(Add(Mul(a, cc), Mul(a, d)), Add(Mul(b, cc), Mul(b, d)))},
       // Raw nodes: a product by one or zero is kept.
       {Mul(c(1), Add(a, c(0))), Add(Mul(c(1), a), Mul(c(1), c(0)))},
-      {Fresh(Max(Mul(a, Add(b, b)), Min(a, b))),
-       Fresh(Max(Add(Mul(a, b), Mul(a, b)), Min(a, b)))},
+      {Fresh(Max(Mul(a, Add(b, b)), Min(a, b))), Fresh(Max(Add(Mul(a, b), Mul(a, b)), Min(a, b)))},
       {Ite(Gt(Mul(Add(a, b), cc), d), Mul(a, Mul(b, cc)), Sub(a, b)),
        Ite(Gt(Add(Mul(a, cc), Mul(b, cc)), d), Mul(Mul(a, b), cc), Sub(a, b))},
       {a, a},
@@ -154,9 +152,14 @@ TEST(FactorPairs, Counts) {
     Factors l;
     int n;
   } cases[] = {
-      {{x1, x1}, {x1}, 0},           {{x1, x1}, {x1, x1}, 2},       {{x1, x1}, {x1, x1, x1}, 3},
-      {{x1, x2}, {x1, x1, x2}, 1},   {{x1, x2}, {x1, x1, x2, x2}, 2}, {{x1, x2}, {x2}, 0},
-      {{x1, x3}, {x1, x2}, 0},       {{x1, x2}, {}, 0},
+      {{x1, x1}, {x1}, 0},
+      {{x1, x1}, {x1, x1}, 2},
+      {{x1, x1}, {x1, x1, x1}, 3},
+      {{x1, x2}, {x1, x1, x2}, 1},
+      {{x1, x2}, {x1, x1, x2, x2}, 2},
+      {{x1, x2}, {x2}, 0},
+      {{x1, x3}, {x1, x2}, 0},
+      {{x1, x2}, {}, 0},
   };
   for (const Case& k : cases) EXPECT_EQ(count_one(k.pair, k.l), k.n);
   EXPECT_EQ(count({x1, x2}, {{x1, x2}, {x2, x3}, {x2, x1, x1}}), 2);
@@ -167,8 +170,7 @@ TEST(FactorPairs, MostFrequentFirst) {
   const Arith x1 = x(1), x2 = x(2), x3 = x(3);
   using V = std::vector<CountedPair>;
   // Equal counts stand in the reverse of the order of the pairs.
-  EXPECT_EQ(foo({{x1, x2}, {x1, x2}}),
-            (V{{{x2, x1}, 2}, {{x1, x2}, 2}, {{x2, x2}, 0}, {{x1, x1}, 0}}));
+  EXPECT_EQ(foo({{x1, x2}, {x1, x2}}), (V{{{x2, x1}, 2}, {{x1, x2}, 2}, {{x2, x2}, 0}, {{x1, x1}, 0}}));
   // Factors in order of first occurrence, x running slowest.
   EXPECT_EQ(foo({{x3, x1}, {x1, x1, x3}}),
             (V{{{x1, x1}, 2}, {{x1, x3}, 2}, {{x3, x1}, 2}, {{x3, x3}, 0}}));
@@ -222,8 +224,7 @@ TEST(Mapping, Apply) {
   EXPECT_EQ(apply(x1, x1, Eq(x1, x2)), Eq(x1, x2));
   // A replacement that contains the replaced term would be rewritten
   // forever: it is refused.
-  expect_failure([&] { apply(x1, Add(x1, x2), Eq(x1, x3)); },
-                 "map_a: a rewritten term contains itself");
+  expect_failure([&] { apply(x1, Add(x1, x2), Eq(x1, x3)); }, "map_a: a rewritten term contains itself");
   // Deep formulas are fine.
   Prop deep = Top;
   Prop expected = Top;

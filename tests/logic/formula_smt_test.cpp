@@ -38,11 +38,14 @@ TEST(FprintfSmt, WholeBenchmarks) {
        header + ":extrafuns ((x2 Int))\n\n:formula (>= x2 0))"},
       {"atoms only", And(Atom(4), Not(Atom(5))),
        header + ":extrapreds ((p4)\n             (p5))\n\n:formula (and p4 (not p5)))"},
-      {"variable twice, width hidden", Obits(4, Or(Eq(nat_var(1), nat_var(1)), Gt(nat_var(1), int_var(3)))),
+      {"variable twice, width hidden",
+       Obits(4, Or(Eq(nat_var(1), nat_var(1)), Gt(nat_var(1), int_var(3)))),
        header + ":extrafuns ((x1 Int)\n            (x3 Int))\n:assumption (>= x1 0)\n" +
            ":formula (or (= x1 x1) (> x1 x3)))"},
       {"two assumptions", And(Gt(nat_var(1), num(0)), Gt(nat_var(2), num(0))),
-       header + ":extrafuns ((x1 Int)\n            (x2 Int))\n:assumption (>= x1 0)\n:assumption (>= x2 0)\n" +
+       header +
+           ":extrafuns ((x1 Int)\n            (x2 Int))\n:assumption (>= x1 0)\n:assumption (>= x2 "
+           "0)\n" +
            ":formula (and (> x1 0) (> x2 0)))"},
       {"negative constants", Eq(Add(int_var(1), num(-3)), Const(Number::of_64_int(INT64_MIN))),
        header + ":extrafuns ((x1 Int))\n\n:formula (= (+ x1 (~ 3)) (~ 9223372036854775808)))"},
@@ -57,13 +60,15 @@ TEST(FprintfSmt, WholeBenchmarks) {
            "(ite p2 (ite (> x1 5) x1 5) (ite (> x1 0) 0 x1))) 1)))"},
       {"rational and real sorts",
        Eq(arith(VarSpec{3, false, 2, false, false}, 1), arith(VarSpec{3, true, 1, true, false}, 2)),
-       header + ":extrafuns ((x1 Rat)\n            (x2 Real))\n:assumption (>= x1 0)\n:formula (= x1 x2))"},
+       header +
+           ":extrafuns ((x1 Rat)\n            (x2 Real))\n:assumption (>= x1 0)\n:formula (= x1 x2))"},
   };
   for (const Case& c : cases) EXPECT_EQ(benchmark(c.p), c.text) << c.name;
 }
 
 TEST(FprintfSmt, ConstantsWithoutIntegerFormFailBeforePrinting) {
-  const Number::t bad[] = {Number::of_rat(1, 2), Number::of_real({0, 1}, {1, 1}), Number::minus_infinity};
+  const Number::t bad[] = {Number::of_rat(1, 2), Number::of_real({0, 1}, {1, 1}),
+                           Number::minus_infinity};
   for (const Number::t& n : bad) {
     platform::Formatter f;
     Prop p = And(Atom(1), Gt(nat_var(2), Const(n)));

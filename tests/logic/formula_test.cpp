@@ -33,8 +33,10 @@ TEST(FormulaInterning, EqualTreesAreOneNode) {
   // A Var is keyed by its identifier and its whole VarSpec.
   EXPECT_EQ(arith(5), arith(default_spec, 5));
   EXPECT_NE(arith(5), arith(6));
-  const VarSpec fields[] = {{2, false, 1, false, false}, {1, true, 1, false, false},
-                            {1, false, 2, false, false}, {1, false, 1, true, false},
+  const VarSpec fields[] = {{2, false, 1, false, false},
+                            {1, true, 1, false, false},
+                            {1, false, 2, false, false},
+                            {1, false, 1, true, false},
                             {1, false, 1, false, true}};
   for (const VarSpec& s : fields) EXPECT_NE(arith(5), arith(s, 5));
   // Constants by their fields: minus infinity with another value part is
@@ -170,10 +172,14 @@ TEST(FormulaSmart, Comparisons) {
     const char* what;
     Prop got, want;
   } cases[] = {
-      {"x > x", gt(a, a), Bot},         {"x >= x", ge(a, a), Top},
-      {"x = x", eq(a, a), Top},         {"x < x", lt(a, a), Bot},
-      {"x <= x", le(a, a), Top},        {"x > y", gt(a, b), Gt(a, b)},
-      {"x < y", lt(a, b), Gt(b, a)},    {"x <= y", le(a, b), Ge(b, a)},
+      {"x > x", gt(a, a), Bot},
+      {"x >= x", ge(a, a), Top},
+      {"x = x", eq(a, a), Top},
+      {"x < x", lt(a, a), Bot},
+      {"x <= x", le(a, a), Top},
+      {"x > y", gt(a, b), Gt(a, b)},
+      {"x < y", lt(a, b), Gt(b, a)},
+      {"x <= y", le(a, b), Ge(b, a)},
       {"2 = 3 stays", eq(two, three), Eq(two, three)},
       {"3 > 2 stays", gt(three, two), Gt(three, two)},
   };
@@ -199,10 +205,14 @@ TEST(FormulaPredicates, AtomsLiteralsAndSorts) {
     Prop p;
     bool atom, literal;
   } cases[] = {
-      {Top, true, true},           {Bot, true, true},
-      {Atom(4), true, true},       {Not(Atom(4)), false, true},
-      {Not(Top), false, true},     {Not(Not(Atom(1))), false, false},
-      {And(Atom(1), Top), false, false}, {Gt(x(1), x(2)), false, false},
+      {Top, true, true},
+      {Bot, true, true},
+      {Atom(4), true, true},
+      {Not(Atom(4)), false, true},
+      {Not(Top), false, true},
+      {Not(Not(Atom(1))), false, false},
+      {And(Atom(1), Top), false, false},
+      {Gt(x(1), x(2)), false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_atom(c.p), c.atom) << to_string_p(c.p);
@@ -213,10 +223,8 @@ TEST(FormulaPredicates, AtomsLiteralsAndSorts) {
     const char* spec;
     const char* smt;
   } sorts[] = {
-      {{1, false, 1, false, false}, "Nat", "Int"},
-      {{1, true, 1, false, false}, "Int", "Int"},
-      {{1, true, 2, false, false}, "Rat", "Rat"},
-      {{1, false, 1, true, false}, "Real", "Real"},
+      {{1, false, 1, false, false}, "Nat", "Int"}, {{1, true, 1, false, false}, "Int", "Int"},
+      {{1, true, 2, false, false}, "Rat", "Rat"},  {{1, false, 1, true, false}, "Real", "Real"},
       {{1, false, 4, true, true}, "Real", "Real"},
   };
   for (const Sort& s : sorts) {

@@ -57,13 +57,20 @@ TEST(Integer, ZeroDivisorRaisesDivisionByZero) {
 
 TEST(Integer, GcdAndLcmKeepTheirSigns) {
   const Binary cases[] = {
-      {"gcd", Integer::gcd, 4, -6, -2},  {"gcd", Integer::gcd, -4, 6, 2},
-      {"gcd", Integer::gcd, 0, 0, 0},    {"gcd", Integer::gcd, 5, 0, 5},
-      {"gcd", Integer::gcd, -5, 0, -5},  {"gcd", Integer::gcd, 0, 5, 5},
-      {"gcd", Integer::gcd, 12, 18, 6},  {"gcd", Integer::gcd, kMin, -1, -1},
-      {"lcm", Integer::lcm, 0, 0, 0},    {"lcm", Integer::lcm, 0, 5, 0},
-      {"lcm", Integer::lcm, 5, 0, 0},    {"lcm", Integer::lcm, -2, 3, -6},
-      {"lcm", Integer::lcm, 4, 6, 12},   {"lcm", Integer::lcm, 4, -6, 12},
+      {"gcd", Integer::gcd, 4, -6, -2},
+      {"gcd", Integer::gcd, -4, 6, 2},
+      {"gcd", Integer::gcd, 0, 0, 0},
+      {"gcd", Integer::gcd, 5, 0, 5},
+      {"gcd", Integer::gcd, -5, 0, -5},
+      {"gcd", Integer::gcd, 0, 5, 5},
+      {"gcd", Integer::gcd, 12, 18, 6},
+      {"gcd", Integer::gcd, kMin, -1, -1},
+      {"lcm", Integer::lcm, 0, 0, 0},
+      {"lcm", Integer::lcm, 0, 5, 0},
+      {"lcm", Integer::lcm, 5, 0, 0},
+      {"lcm", Integer::lcm, -2, 3, -6},
+      {"lcm", Integer::lcm, 4, 6, 12},
+      {"lcm", Integer::lcm, 4, -6, 12},
       // The product is formed first and wraps.
       {"lcm", Integer::lcm, Integer::t{1} << 32, Integer::t{1} << 32, 0},
   };
@@ -75,8 +82,15 @@ TEST(Integer, BitsFollowTheDoubleFormula) {
   const struct {
     Integer::t n, bits;
   } cases[] = {
-      {0, 0},  {1, 1},  {2, 2},   {3, 2},   {4, 3},   {7, 3},
-      {8, 4},  {255, 8}, {256, 9},
+      {0, 0},
+      {1, 1},
+      {2, 2},
+      {3, 2},
+      {4, 3},
+      {7, 3},
+      {8, 4},
+      {255, 8},
+      {256, 9},
       {(Integer::t{1} << 29) - 1, 30},  // rounding of the quotient, not 29
       {(Integer::t{1} << 30) - 1, 30},
       {(Integer::t{1} << 31) - 1, 32},
@@ -121,10 +135,26 @@ TEST(Integer, IntStringAcceptsThePlatformForms) {
 }
 
 TEST(Integer, IntStringRejectsEverythingElse) {
-  for (const char* text :
-       {"", "-", "+", "_1", " 12", "12 ", "0x", "0x_1", "1e3", "12a", "--1", "+-1", "0x1g",
-        "0b2", "0o8", "9223372036854775809", "-9223372036854775809",
-        "0x10000000000000000", "99999999999999999999", "18446744073709551616"}) {
+  for (const char* text : {"",
+                           "-",
+                           "+",
+                           "_1",
+                           " 12",
+                           "12 ",
+                           "0x",
+                           "0x_1",
+                           "1e3",
+                           "12a",
+                           "--1",
+                           "+-1",
+                           "0x1g",
+                           "0b2",
+                           "0o8",
+                           "9223372036854775809",
+                           "-9223372036854775809",
+                           "0x10000000000000000",
+                           "99999999999999999999",
+                           "18446744073709551616"}) {
     try {
       Integer::of_int_string(text);
       ADD_FAILURE() << "accepted \"" << text << "\"";
@@ -176,7 +206,10 @@ TEST(Integer, ConversionsItCannotDoFail) {
   } cases[] = {
       {[] { Integer::to_real(1); }, "to_real"},
       {[] { Integer::to_rat(1); }, "to_rat"},
-      {[] { Integer::of_real({1, 1}, {0, 1}); }, "of_real"},
+      {[] {
+         Integer::of_real({1, 1}, {0, 1});
+       },
+       "of_real"},
   };
   for (const auto& c : cases) {
     try {

@@ -44,8 +44,9 @@ std::optional<Assignment::t> answer(const std::string& text) {
 Number::t value(const Assignment::t& a, int id) { return Assignment::find_a(arith(id), a); }
 
 TEST(KorvelRead, ModelLines) {
-  auto a = answer("sat\nx0 = 3\nx1 = -1/2\np2 = true\np3 =   false\nx3 = 1+2sqrt(2)\nx4 = sqrt(2)\nx5 = -sqrt(2)\n"
-                  "x6 = 1/2sqrt(2)\nx7 = 1+-sqrt(2)\nx0 = 9\n");
+  auto a = answer(
+      "sat\nx0 = 3\nx1 = -1/2\np2 = true\np3 =   false\nx3 = 1+2sqrt(2)\nx4 = sqrt(2)\nx5 = -sqrt(2)\n"
+      "x6 = 1/2sqrt(2)\nx7 = 1+-sqrt(2)\nx0 = 9\n");
   ASSERT_TRUE(a.has_value());
   struct {
     int id;
@@ -216,8 +217,20 @@ TEST(KorvelEval, MiteRunsTheConditionThenOnlyTheChosenBranch) {
       return v;
     };
   };
-  EXPECT_EQ(Korvel::mite([&] { trace += "c"; return true; }, branch("a", 1), branch("b", 2)), 1);
-  EXPECT_EQ(Korvel::mite([&] { trace += "c"; return false; }, branch("a", 1), branch("b", 2)), 2);
+  EXPECT_EQ(Korvel::mite(
+                [&] {
+                  trace += "c";
+                  return true;
+                },
+                branch("a", 1), branch("b", 2)),
+            1);
+  EXPECT_EQ(Korvel::mite(
+                [&] {
+                  trace += "c";
+                  return false;
+                },
+                branch("a", 1), branch("b", 2)),
+            2);
   EXPECT_EQ(trace, "cacb");
 }
 
@@ -233,7 +246,8 @@ TEST(KorvelJobs, ResultsOfEveryChildInReverseOrderOfCompletion) {
   EXPECT_EQ(results, (std::vector<int>{0, 10, 20, 30, 40}));
   // Strings of any length cross the pipe.
   std::vector<std::function<std::string()>> big{[] { return std::string(200000, 'k'); }};
-  EXPECT_EQ(Korvel::run_parallel<std::string>(1, big), (std::vector<std::string>{std::string(200000, 'k')}));
+  EXPECT_EQ(Korvel::run_parallel<std::string>(1, big),
+            (std::vector<std::string>{std::string(200000, 'k')}));
 }
 
 TEST(KorvelJobs, AFailingChildEndsTheLoop) {

@@ -44,12 +44,9 @@ TEST(Minf, ArcticOrder) {
     bool gt, eq;
     int compare;
   } cases[] = {
-      {"-& > -&", minf, minf, true, true, 0},
-      {"-& > -& with values", minf5, minf, true, true, 0},
-      {"5 > -&", five, minf, true, false, 1},
-      {"-& > 5", minf, five, false, false, -1},
-      {"5 > 3", five, three, true, false, 1},
-      {"3 > 5", three, five, false, false, -1},
+      {"-& > -&", minf, minf, true, true, 0}, {"-& > -& with values", minf5, minf, true, true, 0},
+      {"5 > -&", five, minf, true, false, 1}, {"-& > 5", minf, five, false, false, -1},
+      {"5 > 3", five, three, true, false, 1}, {"3 > 5", three, five, false, false, -1},
       {"5 > 5", five, five, false, true, 0},
   };
   for (const auto& c : cases) {
@@ -145,8 +142,8 @@ TEST(Minf, MinusInfinityIsRefused) {
       EXPECT_EQ(f.line(), c.line) << c.what;
     }
   }
-  for (const auto& call : std::initializer_list<std::function<void()>>{
-           [] { Minf::to_real(minf); }, [] { Minf::to_rat(minf5); }}) {
+  for (const auto& call : std::initializer_list<std::function<void()>>{[] { Minf::to_real(minf); },
+                                                                       [] { Minf::to_rat(minf5); }}) {
     try {
       call();
       ADD_FAILURE() << "no failure";

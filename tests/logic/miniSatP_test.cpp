@@ -38,7 +38,8 @@ TEST(MiniSatPTranslate, LinearTermsAndConstraints) {
   EXPECT_EQ(s.pb_counter(), 4);
   // The variables keep their 0/1 variables for the run.
   EXPECT_EQ(MiniSatP::t(s, Sub(y, Mul(num(3), x))), (PbTerms{{1, 2}, {2, 3}, {-3, 0}, {-6, 1}}));
-  EXPECT_EQ(MiniSatP::t(s, Add(zero_term(), Sub(x, Sub(y, x)))), (PbTerms{{1, 0}, {2, 1}, {-1, 2}, {-2, 3}, {1, 0}, {2, 1}}));
+  EXPECT_EQ(MiniSatP::t(s, Add(zero_term(), Sub(x, Sub(y, x)))),
+            (PbTerms{{1, 0}, {2, 1}, {-1, 2}, {-2, 3}, {1, 0}, {2, 1}}));
   auto consts = MiniSatP::tf(s, And(Top, And(Bot, Eq(x, num(-2)))));
   ASSERT_EQ(consts.size(), 3u);
   EXPECT_EQ(consts[0].terms, (PbTerms{{0, 0}}));
@@ -52,7 +53,8 @@ TEST(MiniSatPTranslate, LinearTermsAndConstraints) {
 TEST(MiniSatPTranslate, UnsupportedFormulasAndNumbers) {
   EncodingState s = State::init(1073741823, 1073741823);
   Arith x = arith(bound3, 1), y = arith(bound3, 2);
-  EXPECT_EQ(failure_text([&] { MiniSatP::tf(s, Or(Atom(1), Atom(2))); }), "(or p1 p2) operator not suppored");
+  EXPECT_EQ(failure_text([&] { MiniSatP::tf(s, Or(Atom(1), Atom(2))); }),
+            "(or p1 p2) operator not suppored");
   EXPECT_EQ(failure_text([&] { MiniSatP::tf(s, Gt(x, y)); }), "(> x1 x2) operator not suppored");
   EXPECT_EQ(failure_text([&] { MiniSatP::t(s, Mul(x, y)); }), "(* x1 x2) operator not suppored");
   EXPECT_EQ(failure_text([&] { MiniSatP::t(s, num(4)); }), "4 operator not suppored");
@@ -108,15 +110,18 @@ TEST(MiniSatPModel, ValuesOfTermListsAndVariables) {
 TEST(MiniSatPModel, MonadicEvaluationUnderTrueVariables) {
   EncodingState s = State::init(1073741823, 1073741823);
   Arith x = arith(bound7, 1), y = arith(bound3, 2);
-  MiniSatP::tf(s, Ge(Add(x, y), num(0)));  // x: 0, 1, 2; y: 3, 4
+  MiniSatP::tf(s, Ge(Add(x, y), num(0)));            // x: 0, 1, 2; y: 3, 4
   const Assignment::t truth = true_vars({0, 2, 4});  // x = 5, y = 2
   struct Case {
     Arith a;
     int value;
-  } terms[] = {
-      {x, 5}, {Sub(x, Mul(num(2), y)), 1}, {Add(zero_term(), Mul(num(-1), Sub(y, x))), 3}, {zero_term(), 0}};
+  } terms[] = {{x, 5},
+               {Sub(x, Mul(num(2), y)), 1},
+               {Add(zero_term(), Mul(num(-1), Sub(y, x))), 3},
+               {zero_term(), 0}};
   for (const Case& c : terms)
-    EXPECT_TRUE(Number::eq(MiniSatP::val_of2(s, c.a, truth), Number::of_int(c.value))) << to_string_a(c.a);
+    EXPECT_TRUE(Number::eq(MiniSatP::val_of2(s, c.a, truth), Number::of_int(c.value)))
+        << to_string_a(c.a);
   EXPECT_TRUE(MiniSatP::val_of(s, And(Top, And(Eq(x, num(5)), Gt(Sub(x, y), num(2)))), truth));
   EXPECT_FALSE(MiniSatP::val_of(s, And(Ge(y, num(3)), Top), truth));
   EXPECT_FALSE(MiniSatP::val_of(s, Bot, truth));
@@ -127,7 +132,8 @@ TEST(MiniSatPModel, MonadicEvaluationUnderTrueVariables) {
   // Both operands of a conjunction are evaluated: an unsupported right one
   // fails even after a false left one.
   const std::pair<std::function<void()>, std::string> failures[] = {
-      {[&] { MiniSatP::val_of(s, And(Bot, Or(Top, Top)), truth); }, "operator (or true true) not suppored"},
+      {[&] { MiniSatP::val_of(s, And(Bot, Or(Top, Top)), truth); },
+       "operator (or true true) not suppored"},
       {[&] { MiniSatP::val_of(s, Gt(x, y), truth); }, "operator (> x1 x2) not suppored"},
       {[&] { MiniSatP::val_of(s, Atom(1), truth); }, "operator p1 not suppored"},
       {[&] { MiniSatP::val_of2(s, num(4), truth); }, "operator 4 not suppored"},
@@ -144,7 +150,9 @@ TEST(MiniSatPSend, RepeatedVariablesAreMergedInFirstOccurrenceOrder) {
     const char* name;
     PbTerms in, out;
   } cases[] = {
-      {"x0 + x1 - x1 over 2-bit naturals", {{1, 0}, {2, 1}, {1, 2}, {2, 3}, {-1, 2}, {-2, 3}}, {{1, 0}, {2, 1}}},
+      {"x0 + x1 - x1 over 2-bit naturals",
+       {{1, 0}, {2, 1}, {1, 2}, {2, 3}, {-1, 2}, {-2, 3}},
+       {{1, 0}, {2, 1}}},
       {"coefficients summed at the first place", {{1, 5}, {2, 3}, {4, 5}}, {{5, 5}, {2, 3}}},
       {"every term cancels", {{3, 1}, {-3, 1}}, {}},
       {"a zero coefficient alone is dropped", {{0, 0}}, {}},
@@ -170,7 +178,8 @@ TEST_F(PbBackend, UniqueModelAndInfeasibleProblemsThroughTheDispatcher) {
     EXPECT_EQ(sol->first, Solver::PbBackend());
     EXPECT_TRUE(Number::eq(Solver::eval_a(s, x, *sol), Number::of_int(3)));
     EXPECT_TRUE(Number::eq(Solver::eval_a(s, y, *sol), Number::of_int(1)));
-    EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Add(x, y), num(20))).has_value());
+    EXPECT_FALSE(
+        Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Add(x, y), num(20))).has_value());
     EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, And(Top, Bot)).has_value());
   });
 }
@@ -186,7 +195,8 @@ TEST_F(PbBackend, VariableOccurringTwiceInOneSum) {
     EXPECT_TRUE(Number::eq(Solver::eval_a(s, x0, *sol), Number::one));
     EXPECT_TRUE(Number::eq(Solver::eval_a(s, x1, *sol), Number::of_int(2)) ||
                 Number::eq(Solver::eval_a(s, x1, *sol), Number::of_int(3)));
-    EXPECT_FALSE(Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Sub(x1, x1), num(1))).has_value());
+    EXPECT_FALSE(
+        Solver::solve(s, Solver::PbBackend(), std::nullopt, Eq(Sub(x1, x1), num(1))).has_value());
   });
 }
 

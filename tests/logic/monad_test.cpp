@@ -104,7 +104,8 @@ TEST(MonadState, StateOperationsByReference) {
   EXPECT_EQ(Monad::modify(s, State::incr_id).next_id, 1);
   EXPECT_EQ(s.next_id, 1);
   // adopt: the function gives (value, new state).
-  const int v = Monad::adopt(s, [](const EncodingState& t) { return std::make_pair(t.next_id * 7, State::incr_id(t)); });
+  const int v = Monad::adopt(
+      s, [](const EncodingState& t) { return std::make_pair(t.next_id * 7, State::incr_id(t)); });
   EXPECT_EQ(v, 7);
   EXPECT_EQ(s.next_id, 2);
   // map_state: the computation sees the transformed state.
@@ -121,7 +122,10 @@ TEST(MonadState, GenericCombinatorsOverTheEncodingState) {
   // the atoms are numbered in list order.
   const std::vector<Prop> bits = {Top, Or(Atom(50), Atom(51)), Bot, Atom(52)};
   const auto named = M::map(
-      [](Prop p) { return Monad::action([p](EncodingState& st) { return Monad::use_fresh_bit(st, p); }); }, bits);
+      [](Prop p) {
+        return Monad::action([p](EncodingState& st) { return Monad::use_fresh_bit(st, p); });
+      },
+      bits);
   EncodingState s = State::init(1, 1);
   Monad::fresh_id(s);
   const std::vector<Prop> out = Monad::perform(s, named);
@@ -134,8 +138,9 @@ TEST(MonadState, GenericCombinatorsOverTheEncodingState) {
   EncodingState t = State::init(1, 1);
   EXPECT_EQ(Monad::perform(t, named), (std::vector<Prop>{Top, Atom(0), Bot, Atom(1)}));
   // Actions without a value yield unit; bind sequences them.
-  const auto both = M::then(Monad::action([](EncodingState& st) { Monad::add_side_constraint(st, Atom(9)); }),
-                            Monad::action(Monad::get_side_constraint));
+  const auto both =
+      M::then(Monad::action([](EncodingState& st) { Monad::add_side_constraint(st, Atom(9)); }),
+              Monad::action(Monad::get_side_constraint));
   EncodingState u = State::init(1, 1);
   EXPECT_EQ(Monad::perform(u, both), Atom(9));
 }

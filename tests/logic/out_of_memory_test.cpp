@@ -32,7 +32,8 @@ Outcome run_limited(const std::string& file, int mb, int seconds) {
     rlimit r{static_cast<rlim_t>(mb) << 20, static_cast<rlim_t>(mb) << 20};
     setrlimit(RLIMIT_AS, &r);
     alarm(static_cast<unsigned>(seconds));  // SIGALRM ends a search that fits
-    execl(KORVEL_BINARY, KORVEL_BINARY, "-ib", "24", "-ob", "48", file.c_str(), static_cast<char*>(nullptr));
+    execl(KORVEL_BINARY, KORVEL_BINARY, "-ib", "24", "-ob", "48", file.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

@@ -32,10 +32,16 @@ TEST(Rational, CancelGivesTheNormalForm) {
     Integer::t n, d;
     t expected;
   } cases[] = {
-      {4, -6, {-2, 3}},   {0, -5, {0, 1}},  {3, -6, {-1, 2}}, {-3, -6, {1, 2}},
-      {6, 3, {2, 1}},     {5, 0, {1, 0}},   {-5, 0, {1, 0}},
+      {4, -6, {-2, 3}},
+      {0, -5, {0, 1}},
+      {3, -6, {-1, 2}},
+      {-3, -6, {1, 2}},
+      {6, 3, {2, 1}},
+      {5, 0, {1, 0}},
+      {-5, 0, {1, 0}},
       // Wrapping, not undefined behaviour.
-      {kMin, -1, {kMin, 1}}, {kMin, kMin, {1, 1}},
+      {kMin, -1, {kMin, 1}},
+      {kMin, kMin, {1, 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(Rational::cancel(c.n, c.d), c.expected) << c.n << "/" << c.d;
   EXPECT_THROW(Rational::cancel(0, 0), platform::Division_by_zero);
@@ -130,8 +136,8 @@ TEST(Rational, OrderCrossMultiplies) {
     t a, b;
     int compare;
   } cases[] = {
-      {{0, 1}, {-4, 5}, 1},  {{-4, 5}, {0, 1}, -1}, {{1, 2}, {2, 4}, 0},
-      {{1, 3}, {1, 2}, -1},  {{-1, 3}, {-1, 2}, 1}, {{7, 1}, {7, 1}, 0},
+      {{0, 1}, {-4, 5}, 1}, {{-4, 5}, {0, 1}, -1}, {{1, 2}, {2, 4}, 0},
+      {{1, 3}, {1, 2}, -1}, {{-1, 3}, {-1, 2}, 1}, {{7, 1}, {7, 1}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Rational::to_string(c.a) + " vs " + Rational::to_string(c.b));

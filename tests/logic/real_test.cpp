@@ -50,15 +50,15 @@ TEST(Real, ExactOrder) {
     t x, y;
     bool gt;
   } cases[] = {
-      {real(1, 1, 1, 1), Real::two, true},         // p = -1, q = 1: 2 > 1
+      {real(1, 1, 1, 1), Real::two, true},  // p = -1, q = 1: 2 > 1
       {Real::two, real(1, 1, 1, 1), false},
-      {real(3, 1, -2, 1), Real::zero, true},       // 9 > 8
-      {real(-1, 1, -1, 1), Real::zero, false},     // both parts negative
+      {real(3, 1, -2, 1), Real::zero, true},        // 9 > 8
+      {real(-1, 1, -1, 1), Real::zero, false},      // both parts negative
       {real(1, 1, 1, 1), real(1, 1, 1, 1), false},  // x > x
-      {real(0, 1, 1, 1), Real::one, true},         // sqrt 2 > 1
-      {Real::one, real(0, 1, 1, 1), false},        // p = 1, q = -1: 1 > 2 fails
-      {real(3, 2, 0, 1), real(0, 1, 1, 1), true},  // 9/4 > 2
-      {real(0, 1, 3, 1), Real::of_int(4), true},   // 18 > 16
+      {real(0, 1, 1, 1), Real::one, true},          // sqrt 2 > 1
+      {Real::one, real(0, 1, 1, 1), false},         // p = 1, q = -1: 1 > 2 fails
+      {real(3, 2, 0, 1), real(0, 1, 1, 1), true},   // 9/4 > 2
+      {real(0, 1, 3, 1), Real::of_int(4), true},    // 18 > 16
       {real(0, 1, -1, 1), Real::of_int(-1), false},
       {real(0, 1, 1, 1), real(0, 1, 1, 2), true},  // same sign, no square test
       {Real::of_rat(1, 2), Real::of_rat(1, 3), true},
@@ -141,7 +141,11 @@ TEST(Real, Failures) {
   } cases[] = {
       {"to_rat of a root", [] { Real::to_rat(real(1, 1, 1, 1)); }, "number not an integer"},
       {"get_minf", [] { Real::get_minf(); }, "not supported"},
-      {"zero denominator", [] { Real::of_real({1, 1}, {1, 0}); }, "denumerator zero"},
+      {"zero denominator",
+       [] {
+         Real::of_real({1, 1}, {1, 0});
+       },
+       "denumerator zero"},
       {"zero denominator", [] { Real::of_64_rat(1, 0); }, "denumerator zero"},
       {"text", [] { Real::of_int_string("x"); }, "int_of_string"},
   };
@@ -166,16 +170,28 @@ TEST(Real, AssertionFailuresNameTheirLines) {
   } cases[] = {
       {"is_zero", [&] { Real::is_zero(bad); }, 33},
       {"is_one", [&] { Real::is_one(bad); }, 35},
-      {"of_real", [] { Real::of_real({1, 1}, {1, 1}, 1); }, 41},
+      {"of_real",
+       [] {
+         Real::of_real({1, 1}, {1, 1}, 1);
+       },
+       41},
       // The radicand is checked before the pairs.
-      {"of_real", [] { Real::of_real({1, 0}, {1, 0}, 1); }, 41},
+      {"of_real",
+       [] {
+         Real::of_real({1, 0}, {1, 0}, 1);
+       },
+       41},
       {"of_big_real",
        [] {
          Real::of_big_real({Integer::big_int(1), Integer::big_int(1)},
                            {Integer::big_int(0), Integer::big_int(1)}, 0);
        },
        47},
-      {"of_64_real", [] { Real::of_64_real({1, 1}, {0, 1}, -2); }, 52},
+      {"of_64_real",
+       [] {
+         Real::of_64_real({1, 1}, {0, 1}, -2);
+       },
+       52},
       {"to_rat", [&] { Real::to_rat(bad); }, 59},
       // Unequal radicands, even without root parts.
       {"add", [&] { Real::add(Real::one, d3); }, 69},

@@ -51,7 +51,9 @@ TEST(SolverSub0, OneReplacement) {
   const Arith x1 = arith(wide, 1), x2 = x(2), x3 = x(3);
   const Substitution acc{{{x3, x3}, x(9)}};
   std::pair<Substitution, std::vector<Factors>> r;
-  EXPECT_EQ(printed([&] { r = Solver::sub0(s, {x1, x2}, 5, acc, {{x1, x2, x3}, {x1, x3}}); }),
+  EXPECT_EQ(printed([&] {
+              r = Solver::sub0(s, {x1, x2}, 5, acc, {{x1, x2, x3}, {x1, x3}});
+            }),
             "(x1,x2) -> x10\n");
   // The new variable has the VarSpec of the first factor.
   const Arith v = arith(wide, 10);
@@ -76,13 +78,13 @@ TEST(SolverSub, EveryPairOfAPassIsReplaced) {
   std::pair<std::vector<Factors>, Substitution> r;
   // The pairs from the least to the most frequent; the last, (x2,x1), no
   // longer occurs but still gets its variable.
-  EXPECT_EQ(printed([&] { r = Solver::sub(s, {}, {{x1, x2}, {x1, x2}}); }),
+  EXPECT_EQ(printed([&] {
+              r = Solver::sub(s, {}, {{x1, x2}, {x1, x2}});
+            }),
             "(x1,x1) -> x10\n(x2,x2) -> x11\n(x1,x2) -> x12\n(x2,x1) -> x13\n");
   EXPECT_EQ(r.first, (std::vector<Factors>{{x(12)}, {x(12)}}));
-  EXPECT_EQ(r.second, (Substitution{{{x2, x1}, x(13)},
-                                     {{x1, x2}, x(12)},
-                                     {{x2, x2}, x(11)},
-                                     {{x1, x1}, x(10)}}));
+  EXPECT_EQ(r.second,
+            (Substitution{{{x2, x1}, x(13)}, {{x1, x2}, x(12)}, {{x2, x2}, x(11)}, {{x1, x1}, x(10)}}));
 }
 
 TEST(SolverSub, PassesRepeatWhilePairsRecur) {
@@ -125,7 +127,9 @@ TEST(SolverSubFirst, OnlyTheMostFrequentPairEachPass) {
   const Arith x1 = x(1), x2 = x(2), x3 = x(3);
   std::pair<std::vector<Factors>, Substitution> r;
   // Pass 1: (x2,x1) occurs three times; pass 2: (x10,x3) twice.
-  EXPECT_EQ(printed([&] { r = Solver::sub_first(s, {}, {{x1, x2, x3}, {x1, x2, x3}, {x2, x1}}); }),
+  EXPECT_EQ(printed([&] {
+              r = Solver::sub_first(s, {}, {{x1, x2, x3}, {x1, x2, x3}, {x2, x1}});
+            }),
             "(x2,x1) -> x10\n(x3,x10) -> x11\n");
   EXPECT_EQ(r.first, (std::vector<Factors>{{x(11)}, {x(11)}, {x(10)}}));
   EXPECT_EQ(r.second, (Substitution{{{x3, x(10)}, x(11)}, {{x2, x1}, x(10)}}));

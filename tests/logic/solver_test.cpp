@@ -49,36 +49,39 @@ TEST(SolverSolve, EveryNumberDomainThroughTheSatLibrary) {
     std::optional<Number::t> x;
   } cases[] = {
       {"naturals: sum and product", nat,
-       [](Arith x, Arith y) { return And(And(Eq(Add(x, y), num(5)), Eq(Mul(x, y), num(6))), Gt(x, y)); }, true,
-       Number::of_int(3)},
-      {"naturals: no solution below zero", nat, [](Arith x, Arith) { return Eq(Add(x, num(1)), num(0)); }, false,
+       [](Arith x, Arith y) { return And(And(Eq(Add(x, y), num(5)), Eq(Mul(x, y), num(6))), Gt(x, y)); },
+       true, Number::of_int(3)},
+      {"naturals: no solution below zero", nat,
+       [](Arith x, Arith) { return Eq(Add(x, num(1)), num(0)); }, false, std::nullopt},
+      {"naturals: strict order is irreflexive", nat, [](Arith x, Arith) { return Gt(x, x); }, false,
        std::nullopt},
-      {"naturals: strict order is irreflexive", nat, [](Arith x, Arith) { return Gt(x, x); }, false, std::nullopt},
       {"naturals: if-then-else and max", nat,
        [](Arith x, Arith y) {
          return And(Eq(Ite(Gt(x, y), x, y), num(6)), And(Eq(Max(x, y), num(6)), Eq(y, num(6))));
        },
        true, std::nullopt},
-      {"integers: negative solution", integer, [](Arith x, Arith) { return Eq(Add(x, num(3)), num(1)); }, true,
-       Number::of_int(-2)},
+      {"integers: negative solution", integer, [](Arith x, Arith) { return Eq(Add(x, num(3)), num(1)); },
+       true, Number::of_int(-2)},
       {"integers: difference and minimum", integer,
        [](Arith x, Arith y) { return And(Eq(Sub(x, y), num(-7)), Eq(Min(x, y), num(-4))); }, true,
        Number::of_int(-4)},
-      {"integers: squares are not negative", integer, [](Arith x, Arith) { return Eq(Mul(x, x), num(-1)); }, false,
-       std::nullopt},
+      {"integers: squares are not negative", integer,
+       [](Arith x, Arith) { return Eq(Mul(x, x), num(-1)); }, false, std::nullopt},
       {"rationals: a half", rat, [](Arith x, Arith) { return Eq(Mul(num(2), x), num(1)); }, true,
        Number::of_rat(1, 2)},
-      {"rationals: a third needs another denominator", rat, [](Arith x, Arith) { return Eq(Mul(num(3), x), num(1)); },
-       false, std::nullopt},
+      {"rationals: a third needs another denominator", rat,
+       [](Arith x, Arith) { return Eq(Mul(num(3), x), num(1)); }, false, std::nullopt},
       {"reals: a positive root of two", real,
        [](Arith x, Arith) { return And(Eq(Mul(x, x), num(2)), Gt(x, num(0))); }, true,
        Number::of_real({0, 1}, {1, 1})},
-      {"reals: no root of three", real, [](Arith x, Arith) { return Eq(Mul(x, x), num(3)); }, false, std::nullopt},
-      {"arctic: only minus infinity is below zero", arctic, [](Arith x, Arith) { return Gt(num(0), x); }, true,
-       Number::minus_infinity},
-      {"arctic: minus infinity is greater than itself", arctic, [](Arith x, Arith) { return Gt(x, x); }, true,
-       Number::minus_infinity},
-      {"arctic: nothing else is", nat, [](Arith x, Arith) { return Gt(num(0), x); }, false, std::nullopt},
+      {"reals: no root of three", real, [](Arith x, Arith) { return Eq(Mul(x, x), num(3)); }, false,
+       std::nullopt},
+      {"arctic: only minus infinity is below zero", arctic, [](Arith x, Arith) { return Gt(num(0), x); },
+       true, Number::minus_infinity},
+      {"arctic: minus infinity is greater than itself", arctic, [](Arith x, Arith) { return Gt(x, x); },
+       true, Number::minus_infinity},
+      {"arctic: nothing else is", nat, [](Arith x, Arith) { return Gt(num(0), x); }, false,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     in_run([&](EncodingState& s) {
@@ -89,7 +92,9 @@ TEST(SolverSolve, EveryNumberDomainThroughTheSatLibrary) {
       EXPECT_EQ(sol.has_value(), c.sat) << c.name;
       if (sol) {
         EXPECT_TRUE(Solver::eval_p(s, p, *sol)) << c.name;
-        if (c.x) EXPECT_TRUE(Number::eq(Solver::eval_a(s, x, *sol), *c.x)) << c.name << ": " << Number::to_string(Solver::eval_a(s, x, *sol));
+        if (c.x)
+          EXPECT_TRUE(Number::eq(Solver::eval_a(s, x, *sol), *c.x))
+              << c.name << ": " << Number::to_string(Solver::eval_a(s, x, *sol));
       }
     });
   }
@@ -110,7 +115,9 @@ TEST(SolverSolve, WidthAnnotationLimitsIntermediateResults) {
 // Answers "model" with every variable false, whatever the clauses say.
 class Liar : public interface::Adapter {
  public:
-  interface::Handle get_solver() override { return this; }
+  interface::Handle get_solver() override {
+    return this;
+  }
   void add(interface::Handle, const int*, int) override {}
   bool is_sat(interface::Handle) override { return true; }
   bool val_of(interface::Handle, int) override { return false; }

@@ -46,8 +46,9 @@ std::string run(Cells& c, std::vector<std::string> words) {
   words.insert(words.begin(), "./a");
   int cur = 0;
   try {
-    parse_argv(words, observed_table(c), [&c](const std::string& w) { c.anon.push_back(w); },
-               "Usage: prog [flags] [file]", &cur);
+    parse_argv(
+        words, observed_table(c), [&c](const std::string& w) { c.anon.push_back(w); },
+        "Usage: prog [flags] [file]", &cur);
   } catch (const Bad& b) {
     return "bad:" + b.text();
   } catch (const Help& h) {
@@ -84,7 +85,8 @@ TEST(Arg, ErrorTexts) {
 
 TEST(Arg, ActionsAndValues) {
   Cells c;
-  EXPECT_EQ(run(c, {"-n", "+0x1F"}), "bad:./a: wrong argument `+0x1F'; option `-n' expects an integer.\n" + std::string(kUsage));
+  EXPECT_EQ(run(c, {"-n", "+0x1F"}),
+            "bad:./a: wrong argument `+0x1F'; option `-n' expects an integer.\n" + std::string(kUsage));
   Cells d;
   EXPECT_EQ(run(d, {"-n", "0x1F", "-t", "inf", "file1", "-s", "b", "", "file2", "--help"}), "");
   EXPECT_EQ(d.n, 31);
@@ -98,7 +100,8 @@ TEST(Arg, ActionsAndValues) {
   EXPECT_EQ(e.n, -7);
   // an argument is the next word even when it looks like an option
   Cells f;
-  EXPECT_EQ(run(f, {"-s", "-help"}), "bad:./a: wrong argument `-help'; option `-s' expects one of: a b.\n" + std::string(kUsage));
+  EXPECT_EQ(run(f, {"-s", "-help"}),
+            "bad:./a: wrong argument `-help'; option `-s' expects one of: a b.\n" + std::string(kUsage));
 }
 
 TEST(Arg, HelpRequest) {
@@ -124,16 +127,19 @@ TEST(Arg, EveryKind) {
       {"-sint", SetInt{&si}, "d"},
       {"-float", Float{[&](double v) { fl = v; }}, "d"},
       {"-sfloat", SetFloat{&sfl}, "d"},
-      {"-tuple", Tuple{{String{[&](const std::string& s) { tuple.push_back(s); }},
-                        Int{[&](int v) { tuple.push_back(std::to_string(v)); }}}}, "d"},
+      {"-tuple", Tuple{{String{[&](const std::string& s) { tuple.push_back(s); }}, Int{[&](int v) {
+                          tuple.push_back(std::to_string(v));
+                        }}}},
+       "d"},
       {"-rest", Rest{[&](const std::string& s) { rest.push_back(s); }}, "d"},
   };
-  std::vector<std::string> words = {"prog", "-unit", "-bool", "true", "-set", "-clear",
-                                    "-string", "-x", "-sstring", "", "-int", "-0b11",
-                                    "-sint", "1_0", "-float", "2.5", "-sfloat", "1e2",
-                                    "-tuple", "w", "9", "-rest", "-unit", "-nokey"};
+  std::vector<std::string> words = {"prog",    "-unit", "-bool",    "true",  "-set",    "-clear",
+                                    "-string", "-x",    "-sstring", "",      "-int",    "-0b11",
+                                    "-sint",   "1_0",   "-float",   "2.5",   "-sfloat", "1e2",
+                                    "-tuple",  "w",     "9",        "-rest", "-unit",   "-nokey"};
   int cur = 0;
-  parse_argv(words, t, [](const std::string&) { FAIL(); }, "u", &cur);
+  parse_argv(
+      words, t, [](const std::string&) { FAIL(); }, "u", &cur);
   EXPECT_TRUE(unit && b && set && !clear);
   EXPECT_EQ(str, "-x");
   EXPECT_EQ(sstr, "");
@@ -158,7 +164,8 @@ TEST(Arg, EveryKind) {
   for (const Case& c : errors) {
     int k = 0;
     try {
-      parse_argv(c.words, t, [](const std::string&) {}, "u", &k);
+      parse_argv(
+          c.words, t, [](const std::string&) {}, "u", &k);
       ADD_FAILURE() << c.line;
     } catch (const Bad& e) {
       EXPECT_EQ(e.text().substr(0, e.text().find('\n') + 1), c.line);
@@ -170,20 +177,28 @@ TEST(Arg, OtherExceptionsPassThrough) {
   struct Mine {};
   Table t = {{"-m", Unit{[] { throw Mine{}; }}, "d"}};
   int cur = 0;
-  EXPECT_THROW(parse_argv({"p", "-m"}, t, [](const std::string&) {}, "u", &cur), Mine);
+  EXPECT_THROW(parse_argv(
+                   {"p", "-m"}, t, [](const std::string&) {}, "u", &cur),
+               Mine);
   cur = 0;
-  EXPECT_THROW(parse_argv({"p", "x"}, t, [](const std::string&) { throw Mine{}; }, "u", &cur), Mine);
+  EXPECT_THROW(parse_argv(
+                   {"p", "x"}, t, [](const std::string&) { throw Mine{}; }, "u", &cur),
+               Mine);
   // the anonymous handler's Bad is a message
   cur = 0;
   try {
-    parse_argv({"p", "x"}, t, [](const std::string&) { throw Bad("no files"); }, "u", &cur);
+    parse_argv(
+        {"p", "x"}, t, [](const std::string&) { throw Bad("no files"); }, "u", &cur);
     ADD_FAILURE();
   } catch (const Bad& e) {
-    EXPECT_EQ(e.text(), "p: no files.\nu\n  -m d\n  -help  Display this list of options\n  --help  Display this list of options\n");
+    EXPECT_EQ(e.text(),
+              "p: no files.\nu\n  -m d\n  -help  Display this list of options\n  --help  Display this "
+              "list of options\n");
   }
   // without words the program is "(?)"
   cur = 0;
-  EXPECT_NO_THROW(parse_argv({}, t, [](const std::string&) {}, "u", &cur));
+  EXPECT_NO_THROW(parse_argv(
+      {}, t, [](const std::string&) {}, "u", &cur));
 }
 
 TEST(Arg, UsageText) {
@@ -217,7 +232,9 @@ TEST(Arg, Align) {
   EXPECT_EQ(a[4].doc, " " + std::string(5, ' ') + "Display this list of options");
   // the aligned table still gives help requests through its added entries
   int cur = 0;
-  EXPECT_THROW(parse_argv({"p", "--help"}, a, [](const std::string&) {}, "u", &cur), Help);
+  EXPECT_THROW(parse_argv(
+                   {"p", "--help"}, a, [](const std::string&) {}, "u", &cur),
+               Help);
 }
 
 // parse on the process arguments: errors on standard error with status 2,
@@ -251,7 +268,8 @@ Outcome run_process(std::vector<std::string> words) {
     for (std::string& w : words) argv.push_back(w.data());
     set_argv(static_cast<int>(argv.size()), argv.data());
     Cells c;
-    parse(observed_table(c), [](const std::string&) {}, "Usage: prog [flags] [file]");
+    parse(
+        observed_table(c), [](const std::string&) {}, "Usage: prog [flags] [file]");
     std::exit(7);
   }
   close(o[1]);

@@ -15,21 +15,38 @@ TEST(Convert, IntegersAccepted) {
     const char* text;
     int value;
   } cases[] = {
-      {"12", 12}, {"-12", -12}, {"0", 0}, {"-0", 0}, {"007", 7},
-      {"0x1F", 31}, {"0X1f", 31}, {"-0x1F", -31}, {"0o17", 15}, {"0O17", 15},
-      {"0b101", 5}, {"0B101", 5}, {"1_000", 1000}, {"1__0_", 10},
-      {"1073741823", 1073741823}, {"-1073741824", -1073741824},
+      {"12", 12},
+      {"-12", -12},
+      {"0", 0},
+      {"-0", 0},
+      {"007", 7},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"-0x1F", -31},
+      {"0o17", 15},
+      {"0O17", 15},
+      {"0b101", 5},
+      {"0B101", 5},
+      {"1_000", 1000},
+      {"1__0_", 10},
+      {"1073741823", 1073741823},
+      {"-1073741824", -1073741824},
       // a prefixed value is a 31-bit pattern and wraps
-      {"0x3FFFFFFF", 1073741823}, {"0x40000000", -1073741824}, {"0x7FFFFFFF", -1},
-      {"-0x7FFFFFFF", 1}, {"0b1111111111111111111111111111111", -1},
+      {"0x3FFFFFFF", 1073741823},
+      {"0x40000000", -1073741824},
+      {"0x7FFFFFFF", -1},
+      {"-0x7FFFFFFF", 1},
+      {"0b1111111111111111111111111111111", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::int_of_string(c.text), c.value) << c.text;
 }
 
 TEST(Convert, IntegersRejected) {
-  const char* texts[] = {"_1", " 12", "12 ", "", "-", "0x", "1e3", "12a", "--1", "+-1",
-                         "+12", "0u12", "0x1G", "0o8", "0b2", "1073741824", "-1073741825",
-                         "0x80000000", "0x_1", "-_1", "99999999999999999999", "1.0", "0x-1"};
+  const char* texts[] = {
+      "_1",  " 12",        "12 ",         "",           "-",    "0x",   "1e3",
+      "12a", "--1",        "+-1",         "+12",        "0u12", "0x1G", "0o8",
+      "0b2", "1073741824", "-1073741825", "0x80000000", "0x_1", "-_1",  "99999999999999999999",
+      "1.0", "0x-1"};
   for (const char* t : texts) {
     try {
       platform::int_of_string(t);
@@ -57,9 +74,9 @@ TEST(Convert, Floats) {
     const char* text;
     double value;
   } cases[] = {
-      {"1e3", 1000}, {"1E3", 1000}, {"1_000.5", 1000.5}, {" 1.5", 1.5}, {"\t2", 2},
-      {"0x1.8", 1.5}, {"0x1p3", 8}, {".5", 0.5}, {"5.", 5}, {"+2", 2}, {"-0.25", -0.25},
-      {"1e-400", 0}, {"3600", 3600},
+      {"1e3", 1000},    {"1E3", 1000}, {"1_000.5", 1000.5}, {" 1.5", 1.5}, {"\t2", 2},
+      {"0x1.8", 1.5},   {"0x1p3", 8},  {".5", 0.5},         {"5.", 5},     {"+2", 2},
+      {"-0.25", -0.25}, {"1e-400", 0}, {"3600", 3600},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::float_of_string(c.text), c.value) << c.text;
   const double inf = std::numeric_limits<double>::infinity();
@@ -80,7 +97,10 @@ TEST(Convert, Floats) {
     }
   }
   // an embedded NUL ends strtod early: the whole text is not used
-  EXPECT_THROW(platform::float_of_string(std::string_view("1\0" "2", 3)), platform::Failure);
+  EXPECT_THROW(platform::float_of_string(std::string_view("1\0"
+                                                          "2",
+                                                          3)),
+               platform::Failure);
 }
 
 TEST(Convert, Booleans) {
@@ -96,10 +116,11 @@ TEST(Convert, FloatTexts) {
     double x;
     const char* text;
   } cases[] = {
-      {"%g", 0.000123, "0.000123"}, {"%g", 1.5e-05, "1.5e-05"}, {"%g", 12.3456789, "12.3457"},
-      {"%g", 100000, "100000"}, {"%g", 1e6, "1e+06"}, {"%g", 0, "0"}, {"%g", 123456.5, "123456"},
-      {"%f", 2.5, "2.500000"}, {"%f", -1e-7, "-0.000000"},
-      {"%g", std::numeric_limits<double>::infinity(), "inf"},
+      {"%g", 0.000123, "0.000123"},  {"%g", 1.5e-05, "1.5e-05"},
+      {"%g", 12.3456789, "12.3457"}, {"%g", 100000, "100000"},
+      {"%g", 1e6, "1e+06"},          {"%g", 0, "0"},
+      {"%g", 123456.5, "123456"},    {"%f", 2.5, "2.500000"},
+      {"%f", -1e-7, "-0.000000"},    {"%g", std::numeric_limits<double>::infinity(), "inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::format_float(c.format, c.x), c.text);
   EXPECT_EQ(platform::format_float("%g", -std::nan("")), "-nan");

@@ -29,8 +29,7 @@ TEST(Failure, PrintedForms) {
        "File \"build/binNat\", line 80, characters 0-5: Pattern matching failed"},
       {std::make_exception_ptr(platform::Unix_error(EINTR, "select")),
        "Unix_error(EINTR, \"select\", \"\")"},
-      {std::make_exception_ptr(platform::Failure("a\"b\\\n\x01")),
-       "Failure(\"a\\\"b\\\\\\n\\001\")"},
+      {std::make_exception_ptr(platform::Failure("a\"b\\\n\x01")), "Failure(\"a\\\"b\\\\\\n\\001\")"},
       {std::make_exception_ptr(std::bad_alloc()), "Out of memory"},
   };
   for (const auto& c : cases) EXPECT_EQ(printed_of(c.e), c.text);

@@ -160,20 +160,34 @@ TEST(Formatter, MarginsAndMaximumIndentation) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {78, "%s@[<v 5>x@ y@ z@]", {rep(66, 'q')},
+      {78,
+       "%s@[<v 5>x@ y@ z@]",
+       {rep(66, 'q')},
        rep(66, 'q') + "x\n" + rep(68, ' ') + "y\n" + rep(68, ' ') + "z"},
-      {78, "%s@[<hov 4>%s@ %s@]", {rep(60, 'q'), rep(10, 'r'), rep(10, 's')},
+      {78,
+       "%s@[<hov 4>%s@ %s@]",
+       {rep(60, 'q'), rep(10, 'r'), rep(10, 's')},
        rep(60, 'q') + rep(10, 'r') + "\n" + rep(64, ' ') + rep(10, 's')},
-      {78, "@[<v 0>%s@[<v 0>one@ two@]@]", {rep(67, 'w')},
+      {78,
+       "@[<v 0>%s@[<v 0>one@ two@]@]",
+       {rep(67, 'w')},
        rep(67, 'w') + "one\n" + rep(67, ' ') + "two"},
-      {40, "@[%s@ %s@ %s@ %s@]", {"alphaalpha", "betabetabeta", "gammagamma", "deltadeltadelta"},
+      {40,
+       "@[%s@ %s@ %s@ %s@]",
+       {"alphaalpha", "betabetabeta", "gammagamma", "deltadeltadelta"},
        "alphaalpha betabetabeta gammagamma\ndeltadeltadelta"},
-      {20, "@[(f@ @[(g@ aaaaa@ bbbbb@ ccccc)@]@ @[(h@ dd)@])@]", {},
+      {20,
+       "@[(f@ @[(g@ aaaaa@ bbbbb@ ccccc)@]@ @[(h@ dd)@])@]",
+       {},
        "(f\n(g aaaaa bbbbb\nccccc) (h dd))"},
       {20, "@[%s@[%s@ %s@]@]", {rep(12, 'x'), "yy", "zz"}, rep(12, 'x') + "yy zz"},
-      {12, "@[<hv 2>let@ x@ =@ 1@]@\n@[<hov 2>a@ b@ c@ d@ e@ f@ g@ h@]", {},
+      {12,
+       "@[<hv 2>let@ x@ =@ 1@]@\n@[<hov 2>a@ b@ c@ d@ e@ f@ g@ h@]",
+       {},
        "let x = 1\na b c d e f\n  g h"},
-      {30, "@[<v 2>begin@ @[<h>no@ break@ in@ an@ h@ box@ at@ all@ ever@]@ end@]", {},
+      {30,
+       "@[<v 2>begin@ @[<h>no@ break@ in@ an@ h@ box@ at@ all@ ever@]@ end@]",
+       {},
        "begin\n  no break in an h box at all ever\n  end"},
   };
   for (const Case& c : cases) {
@@ -272,7 +286,8 @@ TEST(Format, MismatchedArgumentsFail) {
   EXPECT_THROW(platform::fprintf(f, "%a", 1), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "%s", pr(print_int, 1)), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "%q", 1), platform::Invalid_argument);
-  EXPECT_THROW(platform::fprintf(f, "%s", static_cast<const char*>(nullptr)), platform::Invalid_argument);
+  EXPECT_THROW(platform::fprintf(f, "%s", static_cast<const char*>(nullptr)),
+               platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "50%"), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "@[<wide 2>x"), platform::Invalid_argument);
   EXPECT_THROW(platform::fprintf(f, "@[<hov 2x"), platform::Invalid_argument);

@@ -12,11 +12,13 @@ using platform::decode;
 using platform::encode;
 using platform::Frame_buffer;
 
-using Model = std::pair<std::vector<std::pair<std::string, std::string>>, std::vector<std::pair<std::string, bool>>>;
+using Model = std::pair<std::vector<std::pair<std::string, std::string>>,
+                        std::vector<std::pair<std::string, bool>>>;
 
 TEST(Serialize, RoundTripsValues) {
   EXPECT_EQ(decode<int>(encode<int>(-7)), -7);
-  EXPECT_EQ(decode<long>(encode<long>(std::numeric_limits<long>::min())), std::numeric_limits<long>::min());
+  EXPECT_EQ(decode<long>(encode<long>(std::numeric_limits<long>::min())),
+            std::numeric_limits<long>::min());
   EXPECT_EQ(decode<unsigned>(encode<unsigned>(4000000000u)), 4000000000u);
   EXPECT_EQ(decode<bool>(encode<bool>(true)), true);
   EXPECT_EQ(decode<std::string>(encode<std::string>(std::string("a\0b", 3))), std::string("a\0b", 3));

@@ -83,8 +83,8 @@ class Gen {
       }
       case 5: {
         Phrase f = formula(depth - 1, false), l = term(depth - 1), r = term(depth - 1);
-        return {"(ite " + f.text + " " + l.text + " " + r.text + ")", false,
-                SmtIte(f.b, l.a, r.a), SmtProp()};
+        return {"(ite " + f.text + " " + l.text + " " + r.text + ")", false, SmtIte(f.b, l.a, r.a),
+                SmtProp()};
       }
       default:
         if (smt2_) return let(depth, false, false);
@@ -106,8 +106,7 @@ class Gen {
           std::string x = name();
           return {x, true, SmtArith(), SmtBoolVar(x)};
         }
-      case 1:
-        return {"false", true, SmtArith(), SmtFalse()};
+      case 1: return {"false", true, SmtArith(), SmtFalse()};
       case 2:
       case 3: {
         Phrase l = term(depth - 1), r = term(depth - 1);
@@ -131,8 +130,7 @@ class Gen {
                   ite_formula(i.b, t.b, e.b)};
         }
         [[fallthrough]];
-      default:
-        return let(depth, true, either);
+      default: return let(depth, true, either);
     }
   }
 
@@ -211,13 +209,13 @@ struct Form {
 TEST(LetScope, LetFormsOfBothLanguages) {
   const Form smt2[] = {
       {"(let ((a 1) (b (+ a 1))) (> b a))", "(> (+ 1 1) 1)"},  // a later value sees an earlier binding
-      {"(let ((x 1) (x 2)) (> x 0))", "(> 2 0)"},                // bound twice: the last binding
-      {"(let ((x 1)) (let ((x 2)) (> x 0)))", "(> 2 0)"},        // inner shadows outer
-      {"(let ((x 1)) (let ((y x)) (> y 0)))", "(> 1 0)"},        // an identifier through a chain
-      {"(let ((b p)) (and b (> b 0)))", "(and p (> p 0))"},      // an identifier renames both kinds
+      {"(let ((x 1) (x 2)) (> x 0))", "(> 2 0)"},              // bound twice: the last binding
+      {"(let ((x 1)) (let ((x 2)) (> x 0)))", "(> 2 0)"},      // inner shadows outer
+      {"(let ((x 1)) (let ((y x)) (> y 0)))", "(> 1 0)"},      // an identifier through a chain
+      {"(let ((b p)) (and b (> b 0)))", "(and p (> p 0))"},    // an identifier renames both kinds
       {"(let ((q (> x 0))) (and q q))", "(and (> x 0) (> x 0))"},
-      {"(let ((x 0)) (> (+ x y) 1))", "(> y 1)"},               // rebuilt through the constructors
-      {"(let ((x 0)) (> (* y x) 1))", "(> (* 0 y) 1)"},         // one rebuild: (* 0 y)
+      {"(let ((x 0)) (> (+ x y) 1))", "(> y 1)"},                // rebuilt through the constructors
+      {"(let ((x 0)) (> (* y x) 1))", "(> (* 0 y) 1)"},          // one rebuild: (* 0 y)
       {"(let ((z 5)) (let ((x 0)) (> (* y x) 1)))", "(> 0 1)"},  // two rebuilds: 0
       {"(let ((z 5)) (> (+ x y) (+ y x)))", "(> (+ y x) (+ x y))"},
       {"(let ((z 5)) (let ((w 5)) (> (+ x y) 0)))", "(> (+ x y) 0)"},  // swapped twice
@@ -239,14 +237,16 @@ TEST(LetScope, LetFormsOfBothLanguages) {
 std::string chain2(int n) {
   std::string s;
   s += "(let ((x0 1)) ";
-  for (int i = 1; i <= n; ++i) s += "(let ((x" + std::to_string(i) + " (+ x" + std::to_string(i - 1) + " 1))) ";
+  for (int i = 1; i <= n; ++i)
+    s += "(let ((x" + std::to_string(i) + " (+ x" + std::to_string(i - 1) + " 1))) ";
   s += "(> x" + std::to_string(n) + " 0)";
   s += std::string(n + 1, ')');
   return s;
 }
 std::string chain1(int n) {
   std::string s = "(let (x0 1) ";
-  for (int i = 1; i <= n; ++i) s += "(let (x" + std::to_string(i) + " (+ x" + std::to_string(i - 1) + " 1)) ";
+  for (int i = 1; i <= n; ++i)
+    s += "(let (x" + std::to_string(i) + " (+ x" + std::to_string(i - 1) + " 1)) ";
   s += "(> x" + std::to_string(n) + " 0)";
   s += std::string(n + 1, ')');
   return s;

@@ -45,14 +45,32 @@ std::string show(const std::vector<Token>& ts) {
 std::string tok(K k) { return "T" + std::to_string(static_cast<int>(k)); }
 
 TEST(Lexer2, FixedWords) {
-  const std::pair<const char*, K> cases[] = {
-      {"+", K::ADD}, {"-", K::SUB}, {"*", K::MUL}, {"true", K::TOP}, {"false", K::BOT},
-      {"or", K::OR}, {"and", K::AND}, {"not", K::NOT}, {"ite", K::ITE},
-      {"if_then_else", K::IF_THEN_ELSE}, {"iff", K::IFF}, {"xor", K::XOR},
-      {"implies", K::IMPLIES}, {"let", K::LET}, {">=", K::GE}, {"<=", K::LE}, {"=", K::EQ},
-      {">", K::GT}, {"<", K::LT}, {"set-logic", K::LOGIC}, {"assert", K::ASSERT},
-      {"declare-fun", K::DECLARE}, {"check-sat", K::CHECKSAT}, {"set-info", K::INFO},
-      {"exit", K::EXIT}, {"~", K::TILDE}};
+  const std::pair<const char*, K> cases[] = {{"+", K::ADD},
+                                             {"-", K::SUB},
+                                             {"*", K::MUL},
+                                             {"true", K::TOP},
+                                             {"false", K::BOT},
+                                             {"or", K::OR},
+                                             {"and", K::AND},
+                                             {"not", K::NOT},
+                                             {"ite", K::ITE},
+                                             {"if_then_else", K::IF_THEN_ELSE},
+                                             {"iff", K::IFF},
+                                             {"xor", K::XOR},
+                                             {"implies", K::IMPLIES},
+                                             {"let", K::LET},
+                                             {">=", K::GE},
+                                             {"<=", K::LE},
+                                             {"=", K::EQ},
+                                             {">", K::GT},
+                                             {"<", K::LT},
+                                             {"set-logic", K::LOGIC},
+                                             {"assert", K::ASSERT},
+                                             {"declare-fun", K::DECLARE},
+                                             {"check-sat", K::CHECKSAT},
+                                             {"set-info", K::INFO},
+                                             {"exit", K::EXIT},
+                                             {"~", K::TILDE}};
   for (const auto& [text, kind] : cases) {
     std::vector<Token> ts = lex_all(text);
     ASSERT_EQ(ts.size(), 2u) << text;
@@ -94,8 +112,7 @@ TEST(Lexer2, LongestMatchAndTies) {
       {":a:b", "KW::a KW::b"},
       {"set-logicx", "ID:set-logicx"},
   };
-  for (const auto& [text, expected] : cases)
-    EXPECT_EQ(show(lex_all(text)), expected + " EOF") << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(show(lex_all(text)), expected + " EOF") << text;
 }
 
 TEST(Lexer2, WhiteSpaceAndComments) {
@@ -107,9 +124,10 @@ TEST(Lexer2, WhiteSpaceAndComments) {
 }
 
 TEST(Lexer2, EmptyToken) {
-  const char* bad[] = {
-      "'", ",", "/", "[", "]", "\\", "`", "{", "}", "\x01", "\x0b", "\x0c", "\x7f", "\xc3\xa9",
-      ":", ": x", "|abc", "x ; comment without line feed", ";"};
+  const char* bad[] = {"'",    ",",        "/", "[",    "]",    "\\",
+                       "`",    "{",        "}", "\x01", "\x0b", "\x0c",
+                       "\x7f", "\xc3\xa9", ":", ": x",  "|abc", "x ; comment without line feed",
+                       ";"};
   for (const char* text : bad) {
     Lexbuf lb(text);
     try {

@@ -16,10 +16,11 @@ namespace {
 // Every token of text as "KIND" or "KIND:text", up to the end of input.
 std::vector<std::string> lex(const std::string& text) {
   static const char* const names[] = {
-      "ADD", "SUB", "MUL", "LPAREN", "RPAREN", "TOP", "BOT", "OR", "AND", "NOT", "IFF", "XOR",
-      "IMPLIES", "ITE", "IF_THEN_ELSE", "LET", "FLET", "GE", "LE", "EQ", "GT", "LT",
-      "BENCHMARK", "LOGIC", "STATUS", "SOURCE", "CATEGORY", "DIFFICULTY", "EXTRAFUNS",
-      "EXTRAPREDS", "ASSUMPTION", "FORMULA", "TILDE", "NUM", "ID", "COMMENT", "EOF"};
+      "ADD",    "SUB",    "MUL",      "LPAREN",     "RPAREN",    "TOP",        "BOT",          "OR",
+      "AND",    "NOT",    "IFF",      "XOR",        "IMPLIES",   "ITE",        "IF_THEN_ELSE", "LET",
+      "FLET",   "GE",     "LE",       "EQ",         "GT",        "LT",         "BENCHMARK",    "LOGIC",
+      "STATUS", "SOURCE", "CATEGORY", "DIFFICULTY", "EXTRAFUNS", "EXTRAPREDS", "ASSUMPTION",   "FORMULA",
+      "TILDE",  "NUM",    "ID",       "COMMENT",    "EOF"};
   Lexer::Lexbuf lb(text);
   std::vector<std::string> out;
   for (;;) {
@@ -45,8 +46,8 @@ TEST(Lexer, LongestMatchOverIdentifierRuns) {
         "FLET"}},
       {"benchmark :logic :status :extrafuns :extrapreds :assumption :formula :category "
        ":source :difficulty",
-       {"BENCHMARK", "LOGIC", "STATUS", "EXTRAFUNS", "EXTRAPREDS", "ASSUMPTION", "FORMULA",
-        "CATEGORY", "SOURCE", "DIFFICULTY"}},
+       {"BENCHMARK", "LOGIC", "STATUS", "EXTRAFUNS", "EXTRAPREDS", "ASSUMPTION", "FORMULA", "CATEGORY",
+        "SOURCE", "DIFFICULTY"}},
       // A longer run than a fixed word or a numeral is an identifier.
       {"=> -1 12a 1.5 :notes benchmarks trueish",
        {"ID:=>", "ID:-1", "ID:12a", "ID:1.5", "ID::notes", "ID:benchmarks", "ID:trueish"}},

@@ -26,7 +26,8 @@ void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<doubl
 
 std::string fixture(const std::string& text) {
   static int count = 0;
-  std::string name = "/tmp/korvel-process-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".smt2";
+  std::string name =
+      "/tmp/korvel-process-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".smt2";
   std::ofstream(name) << text;
   return name;
 }
@@ -54,7 +55,8 @@ std::vector<pid_t> marked(const std::string& mark) {
     std::string line;
     std::getline(stat, line);
     size_t close_paren = line.rfind(')');
-    if (close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] != 'Z')
+    if (close_paren != std::string::npos && close_paren + 2 < line.size() &&
+        line[close_paren + 2] != 'Z')
       found.push_back(static_cast<pid_t>(std::stol(e->d_name)));
   }
   closedir(d);
@@ -148,7 +150,8 @@ TEST(Signals, NoKorvelProcessOutlivesAStoppedRun) {
       if (sig == SIGKILL) {
         EXPECT_TRUE(WIFSIGNALED(status)) << m.what;
       } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << m.what << " " << sig << " " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << m.what << " " << sig << " " << status;
         EXPECT_EQ(out, "") << m.what << " " << sig;
       }
       // Children killed with their parent end a moment after it.

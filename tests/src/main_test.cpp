@@ -30,9 +30,9 @@ TEST(Heuristic, WidthTables) {
     int ib, ob;
   };
   const Case cases[] = {
-      {10, 20, true, 33, 50},  {10, 20, false, 4, 5},   {33, 50, true, 33, 50}, {34, 0, true, 4, 5},
-      {0, 51, true, 4, 5},     {199, 0, false, 4, 5},   {200, 0, false, 3, 4},  {1999, 0, true, 3, 4},
-      {2000, 0, false, 2, 3},  {4999, 0, false, 2, 3},  {5000, 0, false, 1, 2}, {100000, 0, true, 1, 2},
+      {10, 20, true, 33, 50}, {10, 20, false, 4, 5},  {33, 50, true, 33, 50}, {34, 0, true, 4, 5},
+      {0, 51, true, 4, 5},    {199, 0, false, 4, 5},  {200, 0, false, 3, 4},  {1999, 0, true, 3, 4},
+      {2000, 0, false, 2, 3}, {4999, 0, false, 2, 3}, {5000, 0, false, 1, 2}, {100000, 0, true, 1, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(h_ib(c.m, c.v, c.c), c.ib) << c.m << " " << c.v << " " << c.c;
@@ -114,7 +114,8 @@ TEST(Driver, AnswerWordsAndFileNames) {
 }
 
 TEST(Driver, ReaderChosenByExtension) {
-  for (const char* ok : {"a.smt2", "noext", "", "dir.d/x.smt2", "x.smt"}) EXPECT_NO_THROW(select_parser(ok)) << ok;
+  for (const char* ok : {"a.smt2", "noext", "", "dir.d/x.smt2", "x.smt"})
+    EXPECT_NO_THROW(select_parser(ok)) << ok;
   for (const char* bad : {"a.SMT2", "./noext", "dir.d/name", "a.txt"}) {
     try {
       select_parser(bad);
@@ -135,11 +136,13 @@ struct Fake {
   std::vector<Call> calls;
   std::function<bool(int, int, bool)> finds;
   SolveFull full() {
-    return [this](int ib, int ob, int, int, bool, bool neg, const SmtProblem&) -> std::optional<NamedModel> {
+    return [this](int ib, int ob, int, int, bool, bool neg,
+                  const SmtProblem&) -> std::optional<NamedModel> {
       calls.push_back({ib, ob, neg});
       if (!finds(ib, ob, neg)) return std::nullopt;
       NamedModel m;
-      m.bools.push_back({"ib" + std::to_string(ib) + "ob" + std::to_string(ob) + (neg ? "neg" : "pos"), true});
+      m.bools.push_back(
+          {"ib" + std::to_string(ib) + "ob" + std::to_string(ob) + (neg ? "neg" : "pos"), true});
       return m;
     };
   }
@@ -196,16 +199,18 @@ TEST(Strategy, CompetitionRacesFixedSettings) {
     std::optional<std::string> winner;
   };
   const Case cases[] = {
-      {"only wide with negatives", "QF_NIA", false, [](int ib, int, bool neg) { return ib == 33 && neg; },
-       "ib33ob50neg"},
-      {"only narrow without negatives", "QF_NIA", false, [](int ib, int, bool neg) { return ib == 3 && !neg; },
-       "ib3ob4pos"},
+      {"only wide with negatives", "QF_NIA", false,
+       [](int ib, int, bool neg) { return ib == 33 && neg; }, "ib33ob50neg"},
+      {"only narrow without negatives", "QF_NIA", false,
+       [](int ib, int, bool neg) { return ib == 3 && !neg; }, "ib3ob4pos"},
       {"-bv discards the entry without negatives", "QF_NIA", true,
        [](int ib, int, bool neg) { return ib == 3 && !neg; }, std::nullopt},
-      {"-bv keeps the entries with negatives", "QF_NIA", true, [](int ib, int, bool neg) { return ib == 33 && neg; },
-       "ib33ob50neg"},
-      {"QF_NRA portfolio", "QF_NRA", false, [](int ib, int ob, bool) { return ib == 4 && ob == 6; }, "ib4ob6pos"},
-      {"QF_NRA never allows negatives", "QF_NRA", false, [](int, int, bool neg) { return neg; }, std::nullopt},
+      {"-bv keeps the entries with negatives", "QF_NIA", true,
+       [](int ib, int, bool neg) { return ib == 33 && neg; }, "ib33ob50neg"},
+      {"QF_NRA portfolio", "QF_NRA", false, [](int ib, int ob, bool) { return ib == 4 && ob == 6; },
+       "ib4ob6pos"},
+      {"QF_NRA never allows negatives", "QF_NRA", false, [](int, int, bool neg) { return neg; },
+       std::nullopt},
       {"no model anywhere", "QF_NIA", false, [](int, int, bool) { return false; }, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -281,7 +286,8 @@ Outcome run_korvel(const std::vector<std::string>& args) {
 
 std::string fixture(const char* text) {
   static int count = 0;
-  std::string name = "/tmp/korvel-main-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".smt2";
+  std::string name =
+      "/tmp/korvel-main-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + ".smt2";
   std::FILE* f = std::fopen(name.c_str(), "w");
   std::fputs(text, f);
   std::fclose(f);

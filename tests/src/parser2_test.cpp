@@ -77,8 +77,7 @@ TEST(Parser2, DeclarationsAssertionsAndInfoOrder) {
   EXPECT_EQ(p.extrapreds, (std::vector<std::string>{"p", "q"}));
   EXPECT_EQ(p.assumptions, (std::vector<SmtProp>{SmtGt(v("x"), c(0)), b("p"), b("q")}));
   // set-info appends while the commands are applied last to first.
-  EXPECT_EQ(p.info, (std::vector<std::string>{"(:set-info :version 2.6)",
-                                              "(:set-info :status sat)"}));
+  EXPECT_EQ(p.info, (std::vector<std::string>{"(:set-info :version 2.6)", "(:set-info :status sat)"}));
   EXPECT_EQ(p.formula, SmtTrue());
 }
 

@@ -74,11 +74,10 @@ TEST(Parser, AttributesFirstWinsListsKeepSourceOrder) {
   EXPECT_EQ(p.source, "{one}");
   EXPECT_EQ(p.category, "{c1}");
   EXPECT_EQ(p.difficulty, "{d1}");
-  EXPECT_EQ(p.extrafuns,
-            (std::vector<std::pair<std::string, std::string>>{{"x", "Int"}, {"y", "Real"}, {"z", "Nat"}}));
+  EXPECT_EQ(p.extrafuns, (std::vector<std::pair<std::string, std::string>>{
+                             {"x", "Int"}, {"y", "Real"}, {"z", "Nat"}}));
   EXPECT_EQ(p.extrapreds, (std::vector<std::string>{"p", "q", "r"}));
-  EXPECT_EQ(p.assumptions,
-            (std::vector<SmtProp>{SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0)), b("q")}));
+  EXPECT_EQ(p.assumptions, (std::vector<SmtProp>{SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0)), b("q")}));
   EXPECT_EQ(p.formula, b("p"));
 }
 
@@ -100,15 +99,13 @@ TEST(Parser, Formulas) {
       {"(xor p q)", SmtNot(SmtIff({b("p"), b("q")}))},
       {"(xor p q r)", SmtNot(SmtIff({SmtNot(SmtIff({b("p"), b("q")})), b("r")}))},
       {"(xor p)", b("p")},
-      {"(if_then_else c p q)",
-       SmtOr({SmtAnd({b("c"), b("p")}), SmtAnd({SmtNot(b("c")), b("q")})})},
+      {"(if_then_else c p q)", SmtOr({SmtAnd({b("c"), b("p")}), SmtAnd({SmtNot(b("c")), b("q")})})},
       {"(> x y)", SmtGt(v("x"), v("y"))},
       {"(>= x y)", SmtGe(v("x"), v("y"))},
       {"(<= x y)", SmtGe(v("y"), v("x"))},
       {"(< x y)", SmtGt(v("y"), v("x"))},
       {"(= x y)", SmtEq(v("x"), v("y"))},
-      {"(flet ($p (> x 0)) (and $p $p))",
-       SmtAnd({SmtGt(v("x"), c(0)), SmtGt(v("x"), c(0))})},
+      {"(flet ($p (> x 0)) (and $p $p))", SmtAnd({SmtGt(v("x"), c(0)), SmtGt(v("x"), c(0))})},
       // The value goes in as it is; the body's sums are rebuilt.
       {"(let (?y (+ x 1)) (> ?y 0))", SmtGt(SmtAdd({v("x"), c(1)}), c(0))},
       {"(let (?y 1) (> (+ ?y z) 0))", SmtGt(SmtAdd({v("z"), c(1)}), c(0))},
@@ -206,9 +203,8 @@ TEST(Parser, ReadsTheBackEndsBenchmarks) {
   Arith x1 = arith(VarSpec{7, false, 1, false, false}, 1);
   Arith x2 = arith(VarSpec{7, true, 2, false, false}, 2);
   Arith x3 = arith(VarSpec{7, true, 1, true, false}, 3);
-  Prop p = And(Or(Atom(4), Not(Atom(5))),
-               And(Gt(Add(x1, Const(Number::of_int(-3))), Mul(x2, x3)),
-                   Ge(Sub(x3, x1), Const(Number::of_64_int(INT64_MIN)))));
+  Prop p = And(Or(Atom(4), Not(Atom(5))), And(Gt(Add(x1, Const(Number::of_int(-3))), Mul(x2, x3)),
+                                              Ge(Sub(x3, x1), Const(Number::of_64_int(INT64_MIN)))));
   platform::Formatter f;
   fprintf_smt(f, p);
   SmtProblem q = read(f.take());
@@ -236,7 +232,8 @@ std::string slurp(const std::filesystem::path& f) {
 // its SMT-LIB 2 twin (the 1.2 version has the formula true and keeps every
 // assertion as an assumption).
 TEST(Parser, BenchmarkSetAgreesWithTheSmtLib2Twins) {
-  const std::filesystem::path root = std::filesystem::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "bench";
+  const std::filesystem::path root =
+      std::filesystem::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "bench";
   if (!std::filesystem::exists(root / "subset12")) GTEST_SKIP() << "no benchmark set";
   bool any = false;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root / "subset12")) {

@@ -37,7 +37,7 @@ SmtProblem problem(const std::vector<std::pair<std::string, std::string>>& decls
 }
 
 std::vector<std::pair<std::string, std::string>> ints(std::initializer_list<const char*> names,
-                                                       const char* sort = "Int") {
+                                                      const char* sort = "Int") {
   std::vector<std::pair<std::string, std::string>> out;
   for (const char* n : names) out.emplace_back(n, sort);
   return out;
@@ -71,7 +71,8 @@ TEST(Simplify, PinsATightVariable) {
 TEST(Simplify, OnlyAssumedBoundsPin) {
   // x >= 3 alone leaves x unbounded above, wide or narrow.
   for (std::int64_t k : {3, 5, 100}) {
-    SmtProblem p = problem(ints({"x", "y"}), {SmtGe(v("x"), c(k)), SmtGe(v("y"), c(k)), SmtGt(v("x"), v("y"))});
+    SmtProblem p =
+        problem(ints({"x", "y"}), {SmtGe(v("x"), c(k)), SmtGe(v("y"), c(k)), SmtGt(v("x"), v("y"))});
     SmtProblem q = simplify(p);
     EXPECT_FALSE(has_false(q)) << k;
     EXPECT_EQ(q.assumptions.size(), 4u) << k;  // the three atoms and the formula true
@@ -83,20 +84,20 @@ TEST(Simplify, OnlyAssumedBoundsPin) {
 }
 
 TEST(Simplify, AssumedBounds) {
-  const SmtProblem p = problem(
-      {{"i", "Int"}, {"n", "Nat"}, {"r", "Real"}, {"q", "Rat"}, {"u", "Int"}},
-      {SmtGt(v("i"), c(-6)), SmtGt(c(2), v("i")), SmtGe(v("i"), c(-9)), SmtGt(v("r"), c(-1)),
-       SmtGt(c(3), v("r")), SmtGe(v("r"), c(-5)), SmtGt(v("q"), c(0)), SmtEq(c(4), v("q")),
-       SmtGt(v("u"), c(kMax)), SmtGt(c(kMin), v("u"))});
+  const SmtProblem p =
+      problem({{"i", "Int"}, {"n", "Nat"}, {"r", "Real"}, {"q", "Rat"}, {"u", "Int"}},
+              {SmtGt(v("i"), c(-6)), SmtGt(c(2), v("i")), SmtGe(v("i"), c(-9)), SmtGt(v("r"), c(-1)),
+               SmtGt(c(3), v("r")), SmtGe(v("r"), c(-5)), SmtGt(v("q"), c(0)), SmtEq(c(4), v("q")),
+               SmtGt(v("u"), c(kMax)), SmtGt(c(kMin), v("u"))});
   struct Case {
     const char* x;
     std::optional<std::int64_t> lo, hi;
   } cases[] = {
-      {"i", -5, 1},                        // strict bounds of an integer move inwards
-      {"n", std::nullopt, std::nullopt},   // no atom, no bound (also for Nat)
-      {"r", -1, 3},                        // a strict bound of a Real holds, not rounded
-      {"q", 0, 4},                         // so of a Rat; c = x bounds from above only
-      {"u", std::nullopt, std::nullopt},   // the next integer would overflow
+      {"i", -5, 1},                       // strict bounds of an integer move inwards
+      {"n", std::nullopt, std::nullopt},  // no atom, no bound (also for Nat)
+      {"r", -1, 3},                       // a strict bound of a Real holds, not rounded
+      {"q", 0, 4},                        // so of a Rat; c = x bounds from above only
+      {"u", std::nullopt, std::nullopt},  // the next integer would overflow
   };
   for (const Case& k : cases) {
     AssumedBounds b = assumed_bounds(p, k.x);
@@ -107,10 +108,10 @@ TEST(Simplify, AssumedBounds) {
 }
 
 TEST(Simplify, TermBounds) {
-  const SmtProblem p = problem(ints({"x", "y", "z", "a", "b"}),
-                               {SmtGe(v("x"), c(2)), SmtGe(c(5), v("x")), SmtGe(c(3), v("y")),
-                                SmtGe(v("z"), c(kMax - 1)), SmtGe(v("a"), c(0)), SmtGe(c(4), v("a")),
-                                SmtGe(v("b"), c(1)), SmtGe(c(2), v("b"))});
+  const SmtProblem p =
+      problem(ints({"x", "y", "z", "a", "b"}),
+              {SmtGe(v("x"), c(2)), SmtGe(c(5), v("x")), SmtGe(c(3), v("y")), SmtGe(v("z"), c(kMax - 1)),
+               SmtGe(v("a"), c(0)), SmtGe(c(4), v("a")), SmtGe(v("b"), c(1)), SmtGe(c(2), v("b"))});
   struct Case {
     SmtArith t;
     std::int64_t lo, hi;
@@ -167,40 +168,59 @@ void run_cases(SmtProblem (*pass)(const SmtProblem&), const std::vector<PassCase
 // at least (at most) c; a rule that needs more learns nothing.
 TEST(Simplify, StrictBoundsOfRealsAsNonStrict) {
   for (const char* sort : {"Real", "Rat"}) {
-    run_cases(&simp_comp, {
-        {"factors above 1", {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(1)), SmtGt(v("y"), c(1))},
-         {"true", "(> x 1)", "(> y 1)"}},
-        {"factors above 0", {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
-         {"(>= (* x y) x)", "(> x 0)", "(> y 0)"}},
-        {"r below 0", {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)),
-                       SmtGt(c(0), v("r"))},
-         {"true", "(>= x 1)", "(>= y 1)", "(> 0 r)"}},
-    }, sort);
-    run_cases(&learn_mul, {
-        {"factors above 0", {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
-         {"(> (* x y) 3)", "(> x 0)", "(> y 0)", "(> x 0)", "(> y 0)"}},
-        {"factor above -1", {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(-1)), SmtGt(v("y"), c(0))},
-         {"(> (* x y) 3)", "(> x -1)", "(> y 0)"}},
-    }, sort);
-    run_cases(&cancel_mul, {
-        // a > 0 allows a = 1/2 but not a common factor known to be positive by
-        // its bound alone: the bound 0 is not above 0
-        {"factor above 0", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(0))},
-         {"(> (* a x) (* a y))", "(> a 0)"}},
-        {"factor above 1", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(1))},
-         {"(> x y)", "(> a 1)"}},
-    }, sort);
-    run_cases(&learn_comp, {
-        {"summands above 0", {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
-         {"(> r (+ x y))", "(> x 0)", "(> y 0)", "(> r x)", "(> r y)"}},
-    }, sort);
-    run_cases(&unsat, {
-        {"zero product, factors above 1", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(1)),
-                                           SmtGt(v("y"), c(1))}, {"false"}},
-        {"zero product, factors above 0", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(0)),
-                                           SmtGt(v("y"), c(0))},
-         {"(= (* x y) 0)", "(> x 0)", "(> y 0)"}},
-    }, sort);
+    run_cases(&simp_comp,
+              {
+                  {"factors above 1",
+                   {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(1)), SmtGt(v("y"), c(1))},
+                   {"true", "(> x 1)", "(> y 1)"}},
+                  {"factors above 0",
+                   {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+                   {"(>= (* x y) x)", "(> x 0)", "(> y 0)"}},
+                  {"r below 0",
+                   {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)),
+                    SmtGt(c(0), v("r"))},
+                   {"true", "(>= x 1)", "(>= y 1)", "(> 0 r)"}},
+              },
+              sort);
+    run_cases(&learn_mul,
+              {
+                  {"factors above 0",
+                   {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+                   {"(> (* x y) 3)", "(> x 0)", "(> y 0)", "(> x 0)", "(> y 0)"}},
+                  {"factor above -1",
+                   {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGt(v("x"), c(-1)), SmtGt(v("y"), c(0))},
+                   {"(> (* x y) 3)", "(> x -1)", "(> y 0)"}},
+              },
+              sort);
+    run_cases(&cancel_mul,
+              {
+                  // a > 0 allows a = 1/2 but not a common factor known to be positive by
+                  // its bound alone: the bound 0 is not above 0
+                  {"factor above 0",
+                   {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(0))},
+                   {"(> (* a x) (* a y))", "(> a 0)"}},
+                  {"factor above 1",
+                   {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGt(v("a"), c(1))},
+                   {"(> x y)", "(> a 1)"}},
+              },
+              sort);
+    run_cases(&learn_comp,
+              {
+                  {"summands above 0",
+                   {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+                   {"(> r (+ x y))", "(> x 0)", "(> y 0)", "(> r x)", "(> r y)"}},
+              },
+              sort);
+    run_cases(&unsat,
+              {
+                  {"zero product, factors above 1",
+                   {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(1)), SmtGt(v("y"), c(1))},
+                   {"false"}},
+                  {"zero product, factors above 0",
+                   {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGt(v("x"), c(0)), SmtGt(v("y"), c(0))},
+                   {"(= (* x y) 0)", "(> x 0)", "(> y 0)"}},
+              },
+              sort);
     // x > 3 and 3 >= x pin x to 3, which refutes x > 3: no model is lost, as
     // there is none.
     SmtProblem p = problem(ints({"x"}, sort), {SmtGt(v("x"), c(3)), SmtGe(c(3), v("x"))});
@@ -213,73 +233,97 @@ TEST(Simplify, StrictBoundsOfRealsAsNonStrict) {
 
 TEST(Simplify, CancelAdd) {
   run_cases(&cancel_add, {
-      {"gt", {SmtGt(add2(v("x"), v("y")), add2(v("y"), v("x")))}, {"false"}},
-      {"ge", {SmtGe(add2(v("x"), v("y")), add2(v("y"), v("x")))}, {"true"}},
-      {"multiset", {SmtEq(add2(add2(v("x"), v("x")), c(1)), add2(v("x"), v("y")))}, {"(= (+ 1 x) y)"}},
-      {"other", {SmtNot(SmtGt(v("x"), v("x")))}, {"(not (> x x))"}},
-  });
+                             {"gt", {SmtGt(add2(v("x"), v("y")), add2(v("y"), v("x")))}, {"false"}},
+                             {"ge", {SmtGe(add2(v("x"), v("y")), add2(v("y"), v("x")))}, {"true"}},
+                             {"multiset",
+                              {SmtEq(add2(add2(v("x"), v("x")), c(1)), add2(v("x"), v("y")))},
+                              {"(= (+ 1 x) y)"}},
+                             {"other", {SmtNot(SmtGt(v("x"), v("x")))}, {"(not (> x x))"}},
+                         });
 }
 
 TEST(Simplify, LearnMul) {
-  run_cases(&learn_mul, {
-      {"gt", {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
-       {"(> (* x y) 3)", "(>= x 0)", "(>= y 0)", "(> x 0)", "(> y 0)"}},
-      {"ge", {SmtGe(mul2(v("x"), v("y")), c(3)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
-       {"(>= (* x y) 3)", "(>= x 0)", "(>= y 0)", "(> x 0)", "(> y 0)"}},
-      {"ge zero", {SmtGe(mul2(v("x"), v("y")), c(0)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
-       {"(>= (* x y) 0)", "(>= x 0)", "(>= y 0)"}},
-      // Without assumed lower bounds nothing follows (x = y = -2 is a model).
-      {"unbounded", {SmtGt(mul2(v("x"), v("y")), c(3))}, {"(> (* x y) 3)"}},
-      {"three factors", {SmtGt(SmtMul({v("x"), v("y"), v("a")}), c(3)), SmtGe(v("x"), c(0)),
-                         SmtGe(v("y"), c(0)), SmtGe(v("a"), c(0))},
-       {"(> (* x y a) 3)", "(>= x 0)", "(>= y 0)", "(>= a 0)"}},
-  });
+  run_cases(&learn_mul,
+            {
+                {"gt",
+                 {SmtGt(mul2(v("x"), v("y")), c(3)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
+                 {"(> (* x y) 3)", "(>= x 0)", "(>= y 0)", "(> x 0)", "(> y 0)"}},
+                {"ge",
+                 {SmtGe(mul2(v("x"), v("y")), c(3)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
+                 {"(>= (* x y) 3)", "(>= x 0)", "(>= y 0)", "(> x 0)", "(> y 0)"}},
+                {"ge zero",
+                 {SmtGe(mul2(v("x"), v("y")), c(0)), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
+                 {"(>= (* x y) 0)", "(>= x 0)", "(>= y 0)"}},
+                // Without assumed lower bounds nothing follows (x = y = -2 is a model).
+                {"unbounded", {SmtGt(mul2(v("x"), v("y")), c(3))}, {"(> (* x y) 3)"}},
+                {"three factors",
+                 {SmtGt(SmtMul({v("x"), v("y"), v("a")}), c(3)), SmtGe(v("x"), c(0)),
+                  SmtGe(v("y"), c(0)), SmtGe(v("a"), c(0))},
+                 {"(> (* x y a) 3)", "(>= x 0)", "(>= y 0)", "(>= a 0)"}},
+            });
 }
 
 TEST(Simplify, SimpComp) {
-  run_cases(&simp_comp, {
-      {"r is a factor", {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))},
-       {"true", "(>= x 1)", "(>= y 1)"}},
-      {"r not positive", {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)),
-                          SmtGe(c(0), v("r"))},
-       {"true", "(>= x 1)", "(>= y 1)", "(>= 0 r)"}},
-      {"r unbounded", {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))},
-       {"(>= (* x y) r)", "(>= x 1)", "(>= y 1)"}},
-      // (a * b) may be large when a factor may be negative, so r's bound says nothing
-      {"product upper bound", {SmtGe(mul2(v("x"), v("y")), add2(mul2(v("a"), v("b")), v("r"))),
-                               SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)), SmtGe(c(1), v("a")),
-                               SmtGe(c(1), v("b")), SmtGe(c(-5), v("r"))},
-       {"(>= (* x y) (+ (* a b) r))", "(>= x 1)", "(>= y 1)", "(>= 1 a)", "(>= 1 b)", "(>= -5 r)"}},
-  });
+  run_cases(
+      &simp_comp,
+      {
+          {"r is a factor",
+           {SmtGe(mul2(v("x"), v("y")), v("x")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))},
+           {"true", "(>= x 1)", "(>= y 1)"}},
+          {"r not positive",
+           {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1)),
+            SmtGe(c(0), v("r"))},
+           {"true", "(>= x 1)", "(>= y 1)", "(>= 0 r)"}},
+          {"r unbounded",
+           {SmtGe(mul2(v("x"), v("y")), v("r")), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))},
+           {"(>= (* x y) r)", "(>= x 1)", "(>= y 1)"}},
+          // (a * b) may be large when a factor may be negative, so r's bound says nothing
+          {"product upper bound",
+           {SmtGe(mul2(v("x"), v("y")), add2(mul2(v("a"), v("b")), v("r"))), SmtGe(v("x"), c(1)),
+            SmtGe(v("y"), c(1)), SmtGe(c(1), v("a")), SmtGe(c(1), v("b")), SmtGe(c(-5), v("r"))},
+           {"(>= (* x y) (+ (* a b) r))", "(>= x 1)", "(>= y 1)", "(>= 1 a)", "(>= 1 b)", "(>= -5 r)"}},
+      });
 }
 
 TEST(Simplify, LearnComp) {
-  run_cases(&learn_comp, {
-      {"nonneg", {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
-       {"(> r (+ x y))", "(>= x 0)", "(>= y 0)", "(> r x)", "(> r y)"}},
-      {"unbounded", {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGe(v("x"), c(0))},
-       {"(> r (+ x y))", "(>= x 0)"}},
-  });
+  run_cases(&learn_comp,
+            {
+                {"nonneg",
+                 {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))},
+                 {"(> r (+ x y))", "(>= x 0)", "(>= y 0)", "(> r x)", "(> r y)"}},
+                {"unbounded",
+                 {SmtGt(v("r"), add2(v("x"), v("y"))), SmtGe(v("x"), c(0))},
+                 {"(> r (+ x y))", "(>= x 0)"}},
+            });
 }
 
 TEST(Simplify, CancelMul) {
-  run_cases(&cancel_mul, {
-      {"positive", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGe(v("a"), c(1))},
-       {"(> x y)", "(>= a 1)"}},
-      {"positive second", {SmtGe(mul2(v("x"), v("a")), mul2(v("y"), v("a"))), SmtGe(v("a"), c(1))},
-       {"(>= x y)", "(>= a 1)"}},
-      // a = 0 makes a*x > a*y false while x > y may hold
-      {"non-negative", {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGe(v("a"), c(0))},
-       {"(> (* a x) (* a y))", "(>= a 0)"}},
-      {"zero product, other factor non-negative",
-       {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(0))},
-       {"(= y 0)", "(>= x 1)", "(>= y 0)"}},
-      // with y unbounded below, 0 >= x*y only says y <= 0
-      {"zero product", {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1))}, {"(>= 0 y)", "(>= x 1)"}},
-      {"zero product, second", {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("y"), c(1))}, {"(>= 0 x)", "(>= y 1)"}},
-      {"other constant", {SmtGe(c(1), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1))},
-       {"(>= 1 (* x y))", "(>= x 1)"}},
-  });
+  run_cases(&cancel_mul,
+            {
+                {"positive",
+                 {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGe(v("a"), c(1))},
+                 {"(> x y)", "(>= a 1)"}},
+                {"positive second",
+                 {SmtGe(mul2(v("x"), v("a")), mul2(v("y"), v("a"))), SmtGe(v("a"), c(1))},
+                 {"(>= x y)", "(>= a 1)"}},
+                // a = 0 makes a*x > a*y false while x > y may hold
+                {"non-negative",
+                 {SmtGt(mul2(v("a"), v("x")), mul2(v("a"), v("y"))), SmtGe(v("a"), c(0))},
+                 {"(> (* a x) (* a y))", "(>= a 0)"}},
+                {"zero product, other factor non-negative",
+                 {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(0))},
+                 {"(= y 0)", "(>= x 1)", "(>= y 0)"}},
+                // with y unbounded below, 0 >= x*y only says y <= 0
+                {"zero product",
+                 {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1))},
+                 {"(>= 0 y)", "(>= x 1)"}},
+                {"zero product, second",
+                 {SmtGe(c(0), mul2(v("x"), v("y"))), SmtGe(v("y"), c(1))},
+                 {"(>= 0 x)", "(>= y 1)"}},
+                {"other constant",
+                 {SmtGe(c(1), mul2(v("x"), v("y"))), SmtGe(v("x"), c(1))},
+                 {"(>= 1 (* x y))", "(>= x 1)"}},
+            });
 }
 
 TEST(Simplify, Unsat) {
@@ -288,7 +332,9 @@ TEST(Simplify, Unsat) {
     std::vector<SmtProp> as;
     bool refuted;
   } cases[] = {
-      {"zero product", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))}, true},
+      {"zero product",
+       {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGe(v("x"), c(1)), SmtGe(v("y"), c(1))},
+       true},
       {"zero product, one bound", {SmtEq(mul2(v("x"), v("y")), c(0)), SmtGe(v("x"), c(1))}, false},
       {"gt ge", {SmtGt(v("a"), v("b")), SmtGe(v("b"), v("a"))}, true},
       {"gt gt", {SmtGt(v("a"), v("b")), SmtGt(v("b"), v("a"))}, true},
@@ -313,16 +359,21 @@ TEST(Simplify, SoundOnTheKnownTraps) {
     std::vector<SmtProp> as;
   } cases[] = {
       // x = 4, y = 3
-      {"lower bound only", ints({"x", "y"}), {SmtGe(v("x"), c(3)), SmtGe(v("y"), c(3)), SmtGt(v("x"), v("y"))}},
+      {"lower bound only",
+       ints({"x", "y"}),
+       {SmtGe(v("x"), c(3)), SmtGe(v("y"), c(3)), SmtGt(v("x"), v("y"))}},
       // a = 5, b = -5, y = 1
-      {"sum with an unbounded summand", ints({"a", "b", "y"}),
+      {"sum with an unbounded summand",
+       ints({"a", "b", "y"}),
        {SmtGe(v("a"), c(5)), SmtGe(v("y"), c(1)), SmtEq(mul2(add2(v("a"), v("b")), v("y")), c(0))}},
       // x = 1.5, y = 2.5
-      {"strict real bounds", ints({"x", "y"}, "Real"),
+      {"strict real bounds",
+       ints({"x", "y"}, "Real"),
        {SmtGt(v("x"), c(1)), SmtGt(c(3), v("x")), SmtGt(v("y"), c(1)), SmtGt(c(3), v("y")),
         SmtGt(v("y"), v("x"))}},
       // x = -1/2, y = 1, z = 0
-      {"strict real bound and a product", ints({"x", "y", "z"}, "Rat"),
+      {"strict real bound and a product",
+       ints({"x", "y", "z"}, "Rat"),
        {SmtGt(v("x"), c(-1)), SmtGt(mul2(v("x"), v("y")), mul2(v("x"), v("z"))), SmtGt(c(0), v("x")),
         SmtGe(v("z"), v("y"))}},
   };
@@ -447,8 +498,12 @@ class Generator {
       static const std::int64_t widths[] = {0, 1, 3, 8};
       for (const std::string& x : names_) {
         const std::int64_t lo = ks[pick(7)], hi = lo + widths[pick(4)];
-        if (pick(4) != 0) as.push_back(pick(2) == 0 ? SmtGe(SmtVar(x), SmtConst(lo)) : SmtGt(SmtVar(x), SmtConst(lo - 1)));
-        if (pick(2) == 0) as.push_back(pick(2) == 0 ? SmtGe(SmtConst(hi), SmtVar(x)) : SmtGt(SmtConst(hi + 1), SmtVar(x)));
+        if (pick(4) != 0)
+          as.push_back(pick(2) == 0 ? SmtGe(SmtVar(x), SmtConst(lo))
+                                    : SmtGt(SmtVar(x), SmtConst(lo - 1)));
+        if (pick(2) == 0)
+          as.push_back(pick(2) == 0 ? SmtGe(SmtConst(hi), SmtVar(x))
+                                    : SmtGt(SmtConst(hi + 1), SmtVar(x)));
       }
       const int n = 1 + pick(3);
       for (int i = 0; i < n; ++i) as.push_back(pick(3) == 0 ? formula(1) : relation());
@@ -456,8 +511,9 @@ class Generator {
       const int n = 2 + pick(4);
       for (int i = 0; i < n; ++i) as.push_back(pick(2) == 0 ? bound() : formula(2));
     }
-    return SmtFormula::add_formula(pick(2) == 0 ? SmtTrue() : formula(1),
-                                   SmtFormula::add_assumptions(as, SmtFormula::add_extrafuns(decls, empty())));
+    return SmtFormula::add_formula(
+        pick(2) == 0 ? SmtTrue() : formula(1),
+        SmtFormula::add_assumptions(as, SmtFormula::add_extrafuns(decls, empty())));
   }
 
  private:
@@ -509,7 +565,9 @@ class Generator {
         SmtArith a = var();
         return compare(mul2(a, var()), pick(2) == 0 ? mul2(a, var()) : term(1));
       }
-      case 4: return pick(2) == 0 ? SmtEq(mul2(term(1), var()), SmtConst(0)) : SmtGe(SmtConst(0), mul2(var(), var()));
+      case 4:
+        return pick(2) == 0 ? SmtEq(mul2(term(1), var()), SmtConst(0))
+                            : SmtGe(SmtConst(0), mul2(var(), var()));
       case 5: return SmtGt(term(1), add2(var(), term(1)));
       default: return compare(term(2), term(pick(2)));
     }

@@ -50,8 +50,12 @@ TEST(SmtFormula, EmptyAndSetters) {
   EXPECT_EQ(q.extrafuns[0].first, "y");
   q = add_extrapreds({"p"}, add_extrapreds({"q"}, q));
   EXPECT_EQ(q.extrapreds, (std::vector<std::string>{"p", "q"}));
-  q = set_status("sat", set_logic("QF_NIA", set_difficulty("1", set_source("s",
-      set_category("c", set_benchmark("bm", add_formula(SmtTrue(), q)))))));
+  q = set_status(
+      "sat",
+      set_logic(
+          "QF_NIA",
+          set_difficulty(
+              "1", set_source("s", set_category("c", set_benchmark("bm", add_formula(SmtTrue(), q)))))));
   EXPECT_EQ(q.status + q.logic + q.difficulty + q.source + q.category + q.benchmark, "satQF_NIA1scbm");
   EXPECT_EQ(q.formula, SmtTrue());
   // the value set from is unchanged
@@ -194,8 +198,7 @@ TEST(SmtFormulaPrint, Benchmark) {
   // no declarations, no assumptions: an empty line before the formula;
   // difficulty, source, category and info are not printed
   SmtProblem q = set_source("s", add_info("i", set_status("sat", empty())));
-  EXPECT_EQ(benchmark(q),
-            "(benchmark unknown\n:logic unknown\n:status sat\n\n:formula false)\n");
+  EXPECT_EQ(benchmark(q), "(benchmark unknown\n:logic unknown\n:status sat\n\n:formula false)\n");
   SmtProblem r = add_extrapreds({"p", "q"}, empty());
   r = add_assumptions({b("p"), SmtNot(b("q"))}, r);
   EXPECT_EQ(benchmark(r),
@@ -393,7 +396,7 @@ struct Check {
     N::t acc = term(t.terms()[0]);
     for (std::size_t i = 1; i < t.terms().size(); ++i) {
       N::t x = term(t.terms()[i]);
-      acc = t.kind() == ArithKind::SmtAdd ? N::add(acc, x)
+      acc = t.kind() == ArithKind::SmtAdd   ? N::add(acc, x)
             : t.kind() == ArithKind::SmtSub ? N::sub(acc, x)
                                             : N::mul(acc, x);
     }
@@ -415,7 +418,9 @@ struct Check {
     bool acc = prop(ps[0]);
     for (std::size_t i = 1; i < ps.size(); ++i) {
       bool x = prop(ps[i]);
-      acc = f.kind() == PropKind::SmtOr ? (acc || x) : f.kind() == PropKind::SmtAnd ? (acc && x) : (acc == x);
+      acc = f.kind() == PropKind::SmtOr    ? (acc || x)
+            : f.kind() == PropKind::SmtAnd ? (acc && x)
+                                           : (acc == x);
     }
     return acc;
   }
@@ -440,19 +445,24 @@ TEST(SmtFormulaSolve, SatisfiableProblemsGiveCheckedModels) {
   };
   const Case cases[] = {
       {"(declare-fun x () Int)(declare-fun y () Int)"
-       "(assert (= (* x y) 6))(assert (> x 1))(assert (> y 1))(assert (< x y))", 1, false, true},
+       "(assert (= (* x y) 6))(assert (> x 1))(assert (> y 1))(assert (< x y))",
+       1, false, true},
       {"(declare-fun x () Real)(assert (= (* 2 x) 1))", 2, false, true},
       {"(declare-fun x () Rat)(assert (= (+ x x) 3))", 2, false, true},
       {"(declare-fun p () Bool)(declare-fun q () Bool)(assert (and p (not q)))", 1, false, true},
       {"(declare-fun n () Nat)(assert (> n 3))(assert (< n 6))(assert (not (= n 4)))", 1, false, true},
       {"(declare-fun x () Int)(assert (< x (- 2)))(assert (> x (- 5)))", 1, false, true},
       {"(declare-fun x () Int)(declare-fun p () Bool)"
-       "(assert (= (ite p x (- x)) 3))(assert (< x 0))(assert (not p))", 1, false, true},
+       "(assert (= (ite p x (- x)) 3))(assert (< x 0))(assert (not p))",
+       1, false, true},
       {"(declare-fun x () Int)(declare-fun y () Int)(assert (= (- x y) 1))(assert (>= y 2))"
-       "(assert (implies (> x 3) (= y 7)))", 1, false, false},
+       "(assert (implies (> x 3) (= y 7)))",
+       1, false, false},
       {"(declare-fun a () Bool)(declare-fun b () Bool)(declare-fun c () Bool)"
-       "(assert (xor a b c))(assert (not a))(assert (not b))", 1, false, true},
-      {"(declare-fun x () Int)(assert (let ((y (+ x 1))) (= (* y y) 9)))(assert (> x 0))", 1, false, true},
+       "(assert (xor a b c))(assert (not a))(assert (not b))",
+       1, false, true},
+      {"(declare-fun x () Int)(assert (let ((y (+ x 1))) (= (* y y) 9)))(assert (> x 0))", 1, false,
+       true},
   };
   for (const Case& k : cases) {
     std::string text = std::string("(set-logic QF_NIA)") + k.text;
@@ -487,8 +497,9 @@ TEST(SmtFormulaSolve, NoModel) {
   // negatives disallowed for Int
   EXPECT_FALSE(solve_text("(set-logic L)(declare-fun x () Int)(assert (< x 0))", 1, false, false));
   // the magnitude bound of x is narrowed by the top-level atoms
-  EXPECT_FALSE(solve_text("(set-logic L)(declare-fun x () Int)(assert (>= x 3))(assert (<= x 5))"
-                          "(assert (> (* x x) 25))"));
+  EXPECT_FALSE(
+      solve_text("(set-logic L)(declare-fun x () Int)(assert (>= x 3))(assert (<= x 5))"
+                 "(assert (> (* x x) 25))"));
 }
 
 TEST(SmtFormulaSolve, ModelListsEveryDeclaration) {
@@ -545,12 +556,9 @@ TEST(SmtFormulaSolve, VarSpecBySortAndBounds) {
     Logic::VarSpec expected;
   };
   const Case cases[] = {
-      {"i", true, {15, true, 1, false, false}},
-      {"n", true, {15, false, 1, false, false}},
-      {"q", true, {15, true, 3, false, false}},
-      {"r", true, {15, true, 3, true, false}},
-      {"i", false, {15, false, 1, false, false}},
-      {"r", false, {15, false, 3, true, false}},
+      {"i", true, {15, true, 1, false, false}},   {"n", true, {15, false, 1, false, false}},
+      {"q", true, {15, true, 3, false, false}},   {"r", true, {15, true, 3, true, false}},
+      {"i", false, {15, false, 1, false, false}}, {"r", false, {15, false, 3, true, false}},
   };
   for (const Case& k : cases) {
     SolveCtx c = ctx(k.neg, 4, 3, 1, true, decls);
@@ -586,9 +594,9 @@ TEST(SmtFormulaSolve, TranslationAndVariableOrder) {
     EXPECT_EQ(s.next_id, 3);
     namespace F = Logic::Formula;
     Logic::Arith two = Logic::constant(const_tf(2));
-    Logic::Prop expected = F::and_(F::and_(F::gt(Logic::ite(b, y, x), two),
-                                           F::eq(F::sub(Logic::constant(const_tf(0)), x), y)),
-                                   Logic::Top);
+    Logic::Prop expected = F::and_(
+        F::and_(F::gt(Logic::ite(b, y, x), two), F::eq(F::sub(Logic::constant(const_tf(0)), x), y)),
+        Logic::Top);
     EXPECT_EQ(f, expected);
     // a one-element difference is its element
     EXPECT_EQ(s2a(c, s, p, SmtSub({v("x")})), x);

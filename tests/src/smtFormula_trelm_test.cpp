@@ -58,8 +58,9 @@ TEST(Trelm, Rewriting) {
       {SmtGe(v("x"), c(4294967296 + 5)), "(>= x 5)"},  // narrowed to the native integer
       {SmtGe(v("x"), c(1073741824)), "(>= x -1073741824)"},
       {SmtOr({SmtGe(v("x"), c(1)), SmtGt(v("y"), c(2))}),
-       "(and (and (>= (+ aux_0 aux_1) 1) (and " + ooz("aux_0") + " (>= (* aux_0 x) (* aux_0 1)))) (and " +
-           ooz("aux_1") + " (> (+ (* aux_1 y) 1) (+ (* aux_1 2) aux_1))))"},
+       "(and (and (>= (+ aux_0 aux_1) 1) (and " + ooz("aux_0") +
+           " (>= (* aux_0 x) (* aux_0 1)))) (and " + ooz("aux_1") +
+           " (> (+ (* aux_1 y) 1) (+ (* aux_1 2) aux_1))))"},
   };
   for (const Case& k : cases) EXPECT_EQ(rewritten(k.f), k.want) << b_to_string(k.f);
 }
@@ -91,11 +92,11 @@ TEST(Trelm, Failures) {
       EXPECT_EQ(e.text(), "effi");
     }
   }
-  for (SmtProp f : {SmtGe(SmtSub({v("x"), c(1)}), c(0)), SmtGe(SmtAdd({v("x"), v("y"), v("z")}), c(0)),
-                    SmtGe(SmtIte(SmtTrue(), v("x"), v("y")), c(0)),
-                    SmtOr({SmtFalse(), SmtGe(v("x"), c(0))}),
-                    SmtOr({SmtAnd({SmtOr({SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))}), SmtGe(v("z"), c(0))}),
-                           SmtGe(v("w"), c(0))})})
+  for (SmtProp f :
+       {SmtGe(SmtSub({v("x"), c(1)}), c(0)), SmtGe(SmtAdd({v("x"), v("y"), v("z")}), c(0)),
+        SmtGe(SmtIte(SmtTrue(), v("x"), v("y")), c(0)), SmtOr({SmtFalse(), SmtGe(v("x"), c(0))}),
+        SmtOr({SmtAnd({SmtOr({SmtGe(v("x"), c(0)), SmtGe(v("y"), c(0))}), SmtGe(v("z"), c(0))}),
+               SmtGe(v("w"), c(0))})})
     EXPECT_THROW(trelm(f), platform::Match_failure) << b_to_string(f);
 }
 
@@ -105,12 +106,12 @@ TEST(Trelm, Benchmark) {
       " :assumption (or (>= x 1) (> y 2)) :assumption (or (> x 0) (> y 0))"
       " :formula (>= (* x (+ y 1)) 3))");
   std::string s = benchmark(p);
-  const std::string head =
-      "(benchmark unknown\n:logic QF_NIA\n:status unknown\n:extrafuns ((x Int)\n";
+  const std::string head = "(benchmark unknown\n:logic QF_NIA\n:status unknown\n:extrafuns ((x Int)\n";
   ASSERT_EQ(s.substr(0, head.size()), head);
   // The engine counts the raw line ends as columns, so the declaration list
   // continues under the column where it began on the engine's one long line.
-  const std::size_t col = std::string("(benchmark unknown\n:logic QF_NIA\n:status unknown\n:extrafuns (").size();
+  const std::size_t col =
+      std::string("(benchmark unknown\n:logic QF_NIA\n:status unknown\n:extrafuns (").size();
   EXPECT_EQ(s.substr(head.size(), col + 8), std::string(col, ' ') + "(y Int))");
   EXPECT_NE(s.find("(p)\n(q))\n"), std::string::npos) << s;
   EXPECT_NE(s.find("\n:assumption (and (and (>= (+ aux_0 aux_1) 1)"), std::string::npos) << s;

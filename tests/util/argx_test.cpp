@@ -185,8 +185,9 @@ TEST(Argx, Parsex) {
       {"-cb", Unit{[] { throw Stop(Missing{"from callback"}); }}, "d"},
   };
   parsex("p", t, std::vector<std::string>{});
-  parsex("p", t, {"-n", "0x10", "-b", "true", "-set", "-clear", "-f", "1e1", "-s", "-n",
-                  "-log", "x", "-log", "y"});
+  parsex(
+      "p", t,
+      {"-n", "0x10", "-b", "true", "-set", "-clear", "-f", "1e1", "-s", "-n", "-log", "x", "-log", "y"});
   EXPECT_EQ(n, 16);
   EXPECT_TRUE(b && set && !clear);
   EXPECT_EQ(f, 10);

@@ -33,4 +33,3 @@ TEST(Charx, PlatformOperations) {
   EXPECT_EQ(C::uppercase('\xe9'), '\xe9');
   EXPECT_LT(C::compare('a', 'b'), 0);
 }
-

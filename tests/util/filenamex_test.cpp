@@ -42,7 +42,10 @@ TEST(Filenamex, Extension) {
     const char* name;
     const char* ext;
   };
-  const Case cases[] = {{"dir.d/file", "d/file"}, {"archive.tar.gz", "gz"}, {"name.", ""}, {".hidden", "hidden"},
+  const Case cases[] = {{"dir.d/file", "d/file"},
+                        {"archive.tar.gz", "gz"},
+                        {"name.", ""},
+                        {".hidden", "hidden"},
                         {"x.smt2", "smt2"}};
   for (const Case& c : cases) EXPECT_EQ(F::extension(c.name), c.ext) << c.name;
   EXPECT_THROW(F::extension("file"), platform::Not_found);

@@ -76,7 +76,12 @@ TEST(Graph, OrdersOfListsEdgesAndNodes) {
   std::vector<std::pair<int, E>> seen;
   LG::iteri_edges([&](int i, const E& x) { seen.emplace_back(i, x); }, g);
   EXPECT_EQ(seen, (std::vector<std::pair<int, E>>{{0, e(a, b)}, {1, e(a, c)}, {2, e(c, "y", b)}}));
-  EXPECT_EQ(LG::foldi_nodes([](int i, int n, V acc) { acc.push_back(10 * i + n); return acc; }, g, V{}),
+  EXPECT_EQ(LG::foldi_nodes(
+                [](int i, int n, V acc) {
+                  acc.push_back(10 * i + n);
+                  return acc;
+                },
+                g, V{}),
             (V{1, 12, 23}));
 }
 
@@ -99,8 +104,9 @@ TEST(Graph, GenerateAddAndReplaceBindWithoutAddingTargets) {
   EXPECT_EQ(LG::successors(a, h), (V{b, b, b}));  // duplicates kept
   EXPECT_TRUE(LG::equal(LG::add(a, {}, h), h));
   EXPECT_TRUE(LG::successors(a, LG::replace(a, {}, h)).empty());
-  EXPECT_EQ(LG::labels(a, b, LG::replace(a, {{std::string("p"), b}, {none, c}, {std::string("q"), b}}, h)),
-            (std::vector<std::string>{"q", "p"}));
+  EXPECT_EQ(
+      LG::labels(a, b, LG::replace(a, {{std::string("p"), b}, {none, c}, {std::string("q"), b}}, h)),
+      (std::vector<std::string>{"q", "p"}));
   EXPECT_THROW(LG::labels(c, b, h), platform::Not_found);
 }
 
@@ -226,7 +232,10 @@ TEST(Graph, Bypass) {
   LG::t r = LG::bypass(b, g);
   EXPECT_EQ(LG::nodes(r), (V{d, c, a}));
   EXPECT_EQ(LG::edges(r), (std::vector<E>{e(d, "y", c), e(a, "xy", c)}));
-  EXPECT_EQ(failure_text([] { LG::bypass(b, LG::of_list({e(a, b), e(b, b), e(b, c)})); }), "looping edge");
+  EXPECT_EQ(failure_text([] {
+              LG::bypass(b, LG::of_list({e(a, b), e(b, b), e(b, c)}));
+            }),
+            "looping edge");
 }
 
 TEST(Graph, TransitiveClosure) {
@@ -241,12 +250,14 @@ TEST(Graph, TransitiveClosure) {
   EXPECT_TRUE(LG::equal(LG::transitive_closure(chain), one));
   // Around a cycle each pass makes longer labels; the bound stops it.
   LG::t cyc = LG::of_list({e(a, "p", b), e(b, "q", a)});
-  EXPECT_LT(LG::size_edges(LG::transitive_closure(1, cyc)), LG::size_edges(LG::transitive_closure(2, cyc)));
+  EXPECT_LT(LG::size_edges(LG::transitive_closure(1, cyc)),
+            LG::size_edges(LG::transitive_closure(2, cyc)));
 }
 
 TEST(Graph, CombineEdgesKeepsTheGreatestLabelPerTarget) {
-  LG::t g = LG::add(a, {{none, b}, {std::string("x"), c}, {std::string("y"), b}, {std::string("a"), c}, {none, d}},
-                    LG::empty);
+  LG::t g = LG::add(
+      a, {{none, b}, {std::string("x"), c}, {std::string("y"), b}, {std::string("a"), c}, {none, d}},
+      LG::empty);
   LG::t r = LG::combine_edges(g);
   EXPECT_EQ(LG::edges(r), (std::vector<E>{e(a, "y", b), e(a, d), e(a, "x", c)}));
   LG::t tie = LG::add(a, {{none, b}, {none, b}}, LG::empty);
@@ -263,24 +274,46 @@ TEST(Graph, FoldsAndIterationsFollowIterationOrder) {
   // Nodes ascending, each node's entries in list order; indices from 0.
   LG::t g = LG::make({d}, {e(a, b), e(a, "x", c), e(c, a)});
   const std::vector<E> order{e(a, b), e(a, "x", c), e(c, a)};
-  EXPECT_EQ(LG::fold_edges([](const E& x, std::vector<E> acc) { acc.push_back(x); return acc; }, g, std::vector<E>{}),
+  EXPECT_EQ(LG::fold_edges(
+                [](const E& x, std::vector<E> acc) {
+                  acc.push_back(x);
+                  return acc;
+                },
+                g, std::vector<E>{}),
             order);
   std::vector<E> seen;
   LG::iter_edges([&](const E& x) { seen.push_back(x); }, g);
   EXPECT_EQ(seen, order);
-  EXPECT_EQ(LG::foldi_edges([](int i, const E&, V acc) { acc.push_back(i); return acc; }, g, V{}), (V{0, 1, 2}));
-  EXPECT_EQ(LG::fold_nodes([](int n, V acc) { acc.push_back(n); return acc; }, g, V{}), (V{a, b, c, d}));
+  EXPECT_EQ(LG::foldi_edges(
+                [](int i, const E&, V acc) {
+                  acc.push_back(i);
+                  return acc;
+                },
+                g, V{}),
+            (V{0, 1, 2}));
+  EXPECT_EQ(LG::fold_nodes(
+                [](int n, V acc) {
+                  acc.push_back(n);
+                  return acc;
+                },
+                g, V{}),
+            (V{a, b, c, d}));
   V nodes_seen, idx;
   LG::iter_nodes([&](int n) { nodes_seen.push_back(n); }, g);
   LG::iteri_nodes([&](int i, int) { idx.push_back(i); }, g);
   EXPECT_EQ(nodes_seen, (V{a, b, c, d}));
   EXPECT_EQ(idx, (V{0, 1, 2, 3}));
   // Bindings with their entry lists.
-  EXPECT_EQ(LG::fold([](int n, const LG::entries& l, V acc) { acc.push_back(10 * n + static_cast<int>(l.size()));
-                       return acc; }, g, V{}),
+  EXPECT_EQ(LG::fold(
+                [](int n, const LG::entries& l, V acc) {
+                  acc.push_back(10 * n + static_cast<int>(l.size()));
+                  return acc;
+                },
+                g, V{}),
             (V{12, 20, 31, 40}));
   V bi;
-  LG::iteri([&](int i, int n, const LG::entries& l) { bi.push_back(100 * i + 10 * n + static_cast<int>(l.size())); },
+  LG::iteri([&](int i, int n,
+                const LG::entries& l) { bi.push_back(100 * i + 10 * n + static_cast<int>(l.size())); },
             g);
   EXPECT_EQ(bi, (V{12, 120, 231, 340}));
   EXPECT_EQ(LG::foldi([](int i, int, const LG::entries&, int acc) { return acc + i; }, g, 0), 6);
@@ -291,12 +324,22 @@ TEST(Graph, FoldsAndIterationsFollowIterationOrder) {
   // The same through plain pairs.
   G::t h = G::make({d}, {{a, b}, {a, c}, {c, a}});
   const P pairs{{a, b}, {a, c}, {c, a}};
-  EXPECT_EQ(G::fold_edges([](const std::pair<int, int>& x, P acc) { acc.push_back(x); return acc; }, h, P{}), pairs);
+  EXPECT_EQ(G::fold_edges(
+                [](const std::pair<int, int>& x, P acc) {
+                  acc.push_back(x);
+                  return acc;
+                },
+                h, P{}),
+            pairs);
   P ps;
   G::iteri_edges([&](int i, const std::pair<int, int>& x) { ps.emplace_back(i, x.second); }, h);
   EXPECT_EQ(ps, (P{{0, b}, {1, c}, {2, a}}));
-  EXPECT_EQ(G::foldi([](int i, int n, const V& s, P acc) { acc.emplace_back(i * 10 + n, static_cast<int>(s.size()));
-                       return acc; }, h, P{}),
+  EXPECT_EQ(G::foldi(
+                [](int i, int n, const V& s, P acc) {
+                  acc.emplace_back(i * 10 + n, static_cast<int>(s.size()));
+                  return acc;
+                },
+                h, P{}),
             (P{{1, 2}, {12, 0}, {23, 1}, {34, 0}}));
   V succ;
   G::iter([&](int, const V& s) { succ.insert(succ.end(), s.begin(), s.end()); }, h);
@@ -322,9 +365,16 @@ TEST(GraphMake, PairsInAndOut) {
   EXPECT_EQ(G::edges(g), (P{{a, c}, {a, b}}));
   EXPECT_TRUE(G::mem_edge({a, b}, g));
   EXPECT_EQ(G::edges(G::remove_edge({a, b}, g)), (P{{a, c}}));
-  EXPECT_EQ(G::find_edge([](const std::pair<int, int>& x) { return x.second == c; }, g), std::make_pair(a, c));
-  EXPECT_EQ(G::fold([](int n, const V& s, VV acc) { V x{n}; x.insert(x.end(), s.begin(), s.end()); acc.push_back(x);
-                      return acc; }, g, VV{}),
+  EXPECT_EQ(G::find_edge([](const std::pair<int, int>& x) { return x.second == c; }, g),
+            std::make_pair(a, c));
+  EXPECT_EQ(G::fold(
+                [](int n, const V& s, VV acc) {
+                  V x{n};
+                  x.insert(x.end(), s.begin(), s.end());
+                  acc.push_back(x);
+                  return acc;
+                },
+                g, VV{}),
             (VV{{a, b, c}, {b}, {c}}));
   auto gen = G::generate([](int n, int m) { return n == m ? P{} : P{{0, m}}; }, {a, b});
   EXPECT_EQ(G::edges(gen), (P{{b, a}, {a, b}}));

@@ -17,8 +17,12 @@ namespace {
 struct Str {
   using t = std::string;
   static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
-  static int compare(const std::string& a, const std::string& b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
-  static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
+  static int compare(const std::string& a, const std::string& b) {
+    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+  }
+  static int hash(const std::string& s) {
+    return static_cast<int>(std::hash<std::string>{}(s)&0x3FFFFFFF);
+  }
   static std::string copy(const std::string& s) { return s; }
 };
 // Every key in one bucket, to exercise collisions and removal in clusters.
@@ -32,10 +36,12 @@ using T = H::Make<Tovra::Int::Module, Str>;
 using Pairs = std::vector<std::pair<int, std::string>>;
 
 Pairs bindings(const H::Table<int, std::string>& h) {
-  return H::fold([](int k, const std::string& v, Pairs acc) {
-    acc.emplace_back(k, v);
-    return acc;
-  }, h, Pairs{});
+  return H::fold(
+      [](int k, const std::string& v, Pairs acc) {
+        acc.emplace_back(k, v);
+        return acc;
+      },
+      h, Pairs{});
 }
 }  // namespace
 
@@ -65,7 +71,9 @@ TEST(HashtblPlatform, IterationInInsertionOrderWithHiddenBindings) {
   auto h = H::create<int, std::string>(512);
   for (int k : {5, 700, 3, 1, 1024, 9, 4}) H::replace(h, k, std::to_string(k));
   H::add(h, 3, std::string("x"));
-  EXPECT_EQ(bindings(h), (Pairs{{5, "5"}, {700, "700"}, {3, "3"}, {1, "1"}, {1024, "1024"}, {9, "9"}, {4, "4"}, {3, "x"}}));
+  EXPECT_EQ(
+      bindings(h),
+      (Pairs{{5, "5"}, {700, "700"}, {3, "3"}, {1, "1"}, {1024, "1024"}, {9, "9"}, {4, "4"}, {3, "x"}}));
 }
 
 TEST(HashtblPlatform, HandlesShareCopyIsIndependentClearEmpties) {
@@ -185,13 +193,16 @@ TEST(HashtblMake, ListsFollowTheIterationOrder) {
   EXPECT_EQ(T::domain(h), (V{2, 1, 3}));
   EXPECT_EQ(T::range(h), (std::vector<std::string>{"x", "y"}));
   V positions, keys;
-  T::iteri([&](int i, int k, const std::string&) {
-    positions.push_back(i);
-    keys.push_back(k);
-  }, h);
+  T::iteri(
+      [&](int i, int k, const std::string&) {
+        positions.push_back(i);
+        keys.push_back(k);
+      },
+      h);
   EXPECT_EQ(positions, (V{0, 1, 2}));
   EXPECT_EQ(keys, (V{3, 1, 2}));
-  EXPECT_EQ(T::foldi([](int i, int k, const std::string&, int acc) { return acc + i * k; }, h, 0), 0 * 3 + 1 * 1 + 2 * 2);
+  EXPECT_EQ(T::foldi([](int i, int k, const std::string&, int acc) { return acc + i * k; }, h, 0),
+            0 * 3 + 1 * 1 + 2 * 2);
 }
 
 TEST(HashtblMake, SearchForAllExistsStopEarly) {
@@ -215,7 +226,8 @@ TEST(HashtblMake, SearchForAllExistsStopEarly) {
   EXPECT_FALSE(T::exists(even, none));
   EXPECT_TRUE(T::is_empty(none));
   // Exceptions of the predicate pass through.
-  EXPECT_THROW(T::for_all([](int, const std::string&) -> bool { throw platform::Not_found(); }, h), platform::Not_found);
+  EXPECT_THROW(T::for_all([](int, const std::string&) -> bool { throw platform::Not_found(); }, h),
+               platform::Not_found);
 }
 
 TEST(HashtblMake, MapInPlaceReturnsTheSameTable) {

@@ -15,7 +15,9 @@ struct Str {
   using t = std::string;
   static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
   static int compare(const std::string& a, const std::string& b) { return a < b ? -1 : a == b ? 0 : 1; }
-  static int hash(const std::string& s) { return static_cast<int>(std::hash<std::string>{}(s) & 0x3FFFFFFF); }
+  static int hash(const std::string& s) {
+    return static_cast<int>(std::hash<std::string>{}(s)&0x3FFFFFFF);
+  }
   static std::string copy(const std::string& s) { return s; }
 };
 using Lit = Tovra::Index::Standard<Tovra::Int::Module>;

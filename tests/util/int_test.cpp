@@ -16,10 +16,23 @@ TEST(IntBits, DoublePrecisionCounts) {
     int bits;
   };
   const Case cases[] = {
-      {0, 0},   {1, 1},   {2, 2},   {3, 2},   {4, 3},   {7, 3},   {8, 4},
-      {255, 8}, {256, 9}, {(1LL << 29) - 1, 30},     {(1LL << 30) - 1, 30},
-      {(1LL << 31) - 1, 32},  {(1LL << 33) - 1, 33}, {1LL << 50, 50},
-      {-1, 0},  {-5, 0},  {INT64_MIN, 0},
+      {0, 0},
+      {1, 1},
+      {2, 2},
+      {3, 2},
+      {4, 3},
+      {7, 3},
+      {8, 4},
+      {255, 8},
+      {256, 9},
+      {(1LL << 29) - 1, 30},
+      {(1LL << 30) - 1, 30},
+      {(1LL << 31) - 1, 32},
+      {(1LL << 33) - 1, 33},
+      {1LL << 50, 50},
+      {-1, 0},
+      {-5, 0},
+      {INT64_MIN, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Int::bits_int64(c.n), c.bits) << c.n;
@@ -48,8 +61,11 @@ TEST(IntPow, ValuesAndFailures) {
     int a, b;
     const char* text;
   };
-  const Bad bad[] = {{2, 30, "overflow"}, {2, 40, "overflow"}, {10, 100, "overflow"},
-                     {-2, 31, "overflow"}, {3, -1, "negative exponent"}};
+  const Bad bad[] = {{2, 30, "overflow"},
+                     {2, 40, "overflow"},
+                     {10, 100, "overflow"},
+                     {-2, 31, "overflow"},
+                     {3, -1, "negative exponent"}};
   for (const Bad& c : bad) {
     try {
       Int::pow(c.a, c.b);
@@ -83,9 +99,18 @@ TEST(IntArith, GcdLcmSigns) {
     int a, b, gcd, lcm;
   };
   const Case cases[] = {
-      {4, 6, 2, 12}, {4, -6, -2, 12}, {-4, 6, 2, -12}, {0, 0, 0, 0}, {0, 5, 5, 0}, {7, 0, 7, 0}, {12, 18, 6, 36},
+      {4, 6, 2, 12},
+      {4, -6, -2, 12},
+      {-4, 6, 2, -12},
+      {0, 0, 0, 0},
+      {0, 5, 5, 0},
+      {7, 0, 7, 0},
+      {12, 18, 6, 36},
       // The smallest int divided by -1 overflows; its remainder is 0.
-      {INT_MIN, -1, -1, INT_MIN}, {-1, INT_MIN, -1, INT_MIN}, {INT_MIN, 1, 1, INT_MIN}, {INT_MIN, 0, INT_MIN, 0},
+      {INT_MIN, -1, -1, INT_MIN},
+      {-1, INT_MIN, -1, INT_MIN},
+      {INT_MIN, 1, 1, INT_MIN},
+      {INT_MIN, 0, INT_MIN, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Int::gcd(c.a, c.b), c.gcd) << c.a << "," << c.b;

@@ -95,7 +95,10 @@ TEST(LazyList, FailuresOfTheAccessors) {
       {"nth past the end", [] { LL::nth(1, LL::singleton(5)); }, "Failure out of bounds"},
       {"nth negative", [] { LL::nth(-1, LL::iterate([](int n) { return n + 1; }, 0)); },
        "Invalid_argument nth"},
-      {"find", [] { LL::find([](int x) { return x > 5; }, LL::of_list(std::vector<int>{1, 2})); },
+      {"find",
+       [] {
+         LL::find([](int x) { return x > 5; }, LL::of_list(std::vector<int>{1, 2}));
+       },
        "Not_found"},
       {"init", [] { LL::init(-1, [](int i) { return i; }); }, "Invalid_argument init"},
       {"combinations", [] { LL::combinations(-1, LL::of_string("ab")); },
@@ -170,12 +173,14 @@ TEST(LazyList, Enumerations) {
 
 TEST(LazyList, FoldrDecidesHowFarToLook) {
   auto nat = LL::iterate([](int n) { return n + 1; }, 0);
-  auto first_big = LL::foldr(
-      [](int x, LL::Lazy<int> rest) { return x > 5 ? LL::Lazy<int>::from_val(x) : rest; },
-      LL::Lazy<int>::from_val(-1), nat);
+  auto first_big =
+      LL::foldr([](int x, LL::Lazy<int> rest) { return x > 5 ? LL::Lazy<int>::from_val(x) : rest; },
+                LL::Lazy<int>::from_val(-1), nat);
   EXPECT_EQ(first_big.force(), 6);
   auto sum = LL::foldr(
-      [](int x, LL::Lazy<int> rest) { return LL::Lazy<int>::from_fun([x, rest] { return x + rest.force(); }); },
+      [](int x, LL::Lazy<int> rest) {
+        return LL::Lazy<int>::from_fun([x, rest] { return x + rest.force(); });
+      },
       LL::Lazy<int>::from_val(100), LL::of_list(std::vector<int>{1, 2, 3}));
   EXPECT_EQ(sum.force(), 106);
 }
@@ -192,8 +197,8 @@ TEST(LazyList, PrintsInOneBoxWithSeparatorsBetween) {
     EXPECT_EQ(f.take(), c.printed);
   }
   platform::Formatter f;
-  LL::fprintfi([](int i, platform::Formatter& out, char c) { platform::fprintf(out, "%d%c", i, c); }, ";",
-               f, LL::of_string("xy"));
+  LL::fprintfi([](int i, platform::Formatter& out, char c) { platform::fprintf(out, "%d%c", i, c); },
+               ";", f, LL::of_string("xy"));
   EXPECT_EQ(f.take(), "0x;1y");
 }
 
@@ -240,8 +245,10 @@ TEST(LazyList, DroppingLongPendingChainsKeepsTheStackFlat) {
   const int n = 200000;
   drop_pending_chain(n, [](const LL::t<int>& l, int i) { return LL::append(l, LL::singleton(i)); });
   drop_pending_chain(n, [](const LL::t<int>& l, int i) { return LL::append(LL::singleton(i), l); });
-  drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::map([](int x) { return x + 1; }, l); });
-  drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::filter([](int x) { return x > 0; }, l); });
+  drop_pending_chain(n,
+                     [](const LL::t<int>& l, int) { return LL::map([](int x) { return x + 1; }, l); });
+  drop_pending_chain(
+      n, [](const LL::t<int>& l, int) { return LL::filter([](int x) { return x > 0; }, l); });
   drop_pending_chain(n, [](const LL::t<int>& l, int) { return LL::take(1000000, l); });
   // A right-nested chain forced half way and then dropped: forced cells and
   // pending nodes mixed.

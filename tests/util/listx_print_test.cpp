@@ -40,18 +40,22 @@ TEST(ListxPrint, Texts) {
 TEST(ListxPrint, SeparatorBreaksAtTheMargin) {
   std::vector<int> l;
   for (int i = 0; i < 30; ++i) l.push_back(1000 + i * 37);
-  platform::fprintf(platform::str_formatter(), "numbers: %a", platform::pr(Tovra::Listx::fprintf(pint, ",@ "), l));
+  platform::fprintf(platform::str_formatter(), "numbers: %a",
+                    platform::pr(Tovra::Listx::fprintf(pint, ",@ "), l));
   EXPECT_EQ(platform::flush_str_formatter(),
             "numbers: 1000, 1037, 1074, 1111, 1148, 1185, 1222, 1259, 1296, 1333, 1370,\n"
             "         1407, 1444, 1481, 1518, 1555, 1592, 1629, 1666, 1703, 1740, 1777,\n"
             "         1814, 1851, 1888, 1925, 1962, 1999, 2036, 2073");
   std::vector<int> many(40, 12345);
   std::string joined = Tovra::Listx::join(itos, "@ ", many);
-  EXPECT_EQ(joined.substr(0, 78), [] {
-    std::string s;
-    for (int i = 0; i < 13; ++i) s += (i ? " " : "") + std::string("12345");
-    return s;
-  }().substr(0, 77) + "\n");
+  EXPECT_EQ(joined.substr(0, 78),
+            [] {
+              std::string s;
+              for (int i = 0; i < 13; ++i) s += (i ? " " : "") + std::string("12345");
+              return s;
+            }()
+                    .substr(0, 77) +
+                "\n");
 }
 
 // Long lists print without deep recursion.

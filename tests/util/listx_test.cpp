@@ -52,11 +52,26 @@ TEST(ListxFolds, EmptyListAndFailuresOfTheFoldedFunction) {
 
 TEST(ListxFolds, IndexedFoldsSeeIndicesInTheirOrder) {
   V left, right;
-  L::foldli([&left](int i, int acc, int) { left.push_back(i); return acc; }, 0, V{7, 8, 9});
-  L::foldri([&right](int i, int, int acc) { right.push_back(i); return acc; }, 0, V{7, 8, 9});
+  L::foldli(
+      [&left](int i, int acc, int) {
+        left.push_back(i);
+        return acc;
+      },
+      0, V{7, 8, 9});
+  L::foldri(
+      [&right](int i, int, int acc) {
+        right.push_back(i);
+        return acc;
+      },
+      0, V{7, 8, 9});
   EXPECT_EQ(left, (V{0, 1, 2}));
   EXPECT_EQ(right, (V{2, 1, 0}));
-  EXPECT_EQ(L::fold_righti([](int i, int x, V acc) { acc.push_back(i * 10 + x); return acc; }, V{7, 8}, V{}),
+  EXPECT_EQ(L::fold_righti(
+                [](int i, int x, V acc) {
+                  acc.push_back(i * 10 + x);
+                  return acc;
+                },
+                V{7, 8}, V{}),
             (V{18, 7}));
 }
 
@@ -79,10 +94,12 @@ TEST(ListxMaps, GeneratorsRunFromTheHighestIndexDown) {
 TEST(ListxMaps, MapsAndIndexes) {
   EXPECT_EQ(L::mapi([](int i, int x) { return i * 10 + x; }, V{1, 2, 3}), (V{1, 12, 23}));
   EXPECT_EQ(L::rev_mapi([](int i, int x) { return i * 10 + x; }, V{1, 2, 3}), (V{23, 12, 1}));
-  EXPECT_EQ(L::flat_map([](int x) { return V(static_cast<std::size_t>(x), x); }, V{1, 0, 2}), (V{1, 2, 2}));
+  EXPECT_EQ(L::flat_map([](int x) { return V(static_cast<std::size_t>(x), x); }, V{1, 0, 2}),
+            (V{1, 2, 2}));
   EXPECT_EQ(L::flat_mapi([](int i, int x) { return V{i, x}; }, V{5, 6}), (V{0, 5, 1, 6}));
-  EXPECT_EQ(L::map_option([](int x) { return x % 2 ? std::optional<int>(x) : std::nullopt; }, V{1, 2, 3}),
-            (V{1, 3}));
+  EXPECT_EQ(
+      L::map_option([](int x) { return x % 2 ? std::optional<int>(x) : std::nullopt; }, V{1, 2, 3}),
+      (V{1, 3}));
   EXPECT_EQ(L::rev_concat(VV{{1, 2}, {3}}), (V{3, 2, 1}));
 }
 
@@ -100,7 +117,8 @@ TEST(ListxSlices, SplitsTakesAndDrops) {
     V first, second;
   };
   const V l{1, 2, 3};
-  const Case split_at[] = {{0, {}, {1, 2, 3}}, {-1, {}, {1, 2, 3}}, {2, {1, 2}, {3}}, {5, {1, 2, 3}, {}}};
+  const Case split_at[] = {
+      {0, {}, {1, 2, 3}}, {-1, {}, {1, 2, 3}}, {2, {1, 2}, {3}}, {5, {1, 2, 3}, {}}};
   for (const Case& c : split_at) {
     EXPECT_EQ(L::split_at(c.n, l), std::make_pair(c.first, c.second)) << c.n;
     EXPECT_EQ(L::rev_split_at(c.n, l), std::make_pair(L::rev(c.first), c.second)) << c.n;
@@ -139,7 +157,12 @@ TEST(ListxEdits, InsertReplaceRemove) {
   EXPECT_EQ(L::remove_equal(V{1, 2, 3}, V{1, 2, 4, 5}), std::make_pair(V{3}, V{4, 5}));
   // The caller's value goes first into the comparison.
   std::vector<std::pair<int, int>> calls;
-  L::remove([&calls](int x, int y) { calls.emplace_back(x, y); return 1; }, 7, V{1, 2});
+  L::remove(
+      [&calls](int x, int y) {
+        calls.emplace_back(x, y);
+        return 1;
+      },
+      7, V{1, 2});
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{7, 1}, {7, 2}}));
 }
 
@@ -216,7 +239,8 @@ TEST(ListxZips, StopAtTheShorterAndOrderOfApplication) {
   EXPECT_EQ(L::zip(V{1, 2, 3}, ab), (std::vector<PS>{{1, "a"}, {2, "b"}}));
   EXPECT_EQ(L::rev_zip(V{1, 2, 3}, ab), (std::vector<PS>{{2, "b"}, {1, "a"}}));
   EXPECT_EQ(L::unzip(std::vector<PS>{}), std::make_pair(V{}, std::vector<std::string>{}));
-  EXPECT_EQ(L::rev_unzip(std::vector<PS>{{1, "a"}, {2, "b"}}), std::make_pair(V{2, 1}, std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(L::rev_unzip(std::vector<PS>{{1, "a"}, {2, "b"}}),
+            std::make_pair(V{2, 1}, std::vector<std::string>{"b", "a"}));
   V seen;
   auto f = [&seen](int x) {
     seen.push_back(x);
@@ -230,14 +254,16 @@ TEST(ListxZips, StopAtTheShorterAndOrderOfApplication) {
 }
 
 TEST(ListxProducts, OrdersOfChoices) {
-  EXPECT_EQ(L::product(V{1, 2}, V{3, 4}), (std::vector<std::pair<int, int>>{{1, 3}, {1, 4}, {2, 3}, {2, 4}}));
+  EXPECT_EQ(L::product(V{1, 2}, V{3, 4}),
+            (std::vector<std::pair<int, int>>{{1, 3}, {1, 4}, {2, 3}, {2, 4}}));
   EXPECT_EQ(L::times(VV{{1, 2}, {3, 4}}), (VV{{1, 3}, {2, 3}, {1, 4}, {2, 4}}));
   EXPECT_EQ(L::rev_times(VV{{1, 2}, {3, 4}}), (VV{{3, 1}, {3, 2}, {4, 1}, {4, 2}}));
   EXPECT_EQ(L::times(VV{}), (VV{{}}));
   EXPECT_TRUE(L::times(VV{{1, 2}, {}}).empty());
   auto cat = [](const std::string& a, const std::string& x) { return a + x; };
   using VS = std::vector<std::string>;
-  EXPECT_EQ(L::flat_times(cat, std::string(), std::vector<VS>{{"a", "b"}, {"c", "d"}}), (VS{"ac", "bc", "ad", "bd"}));
+  EXPECT_EQ(L::flat_times(cat, std::string(), std::vector<VS>{{"a", "b"}, {"c", "d"}}),
+            (VS{"ac", "bc", "ad", "bd"}));
   EXPECT_EQ(L::times(VV{{1, 2}, {3}, {4, 5}}), (VV{{1, 3, 4}, {2, 3, 4}, {1, 3, 5}, {2, 3, 5}}));
 }
 
@@ -297,6 +323,7 @@ TEST(Listx, UniqueWithAComparisonThatOnlyTellsEqual) {
   auto same_parity = [](int a, int b) { return a % 2 == b % 2 ? 0 : 1; };
   EXPECT_EQ(L::unique(same_parity, V{4, 6, 7, 2, 9}), (V{4, 7}));
   // A total order said to be one takes the ordered set, with the same result.
-  EXPECT_EQ(L::unique(Tovra::total_order([](int a, int b) { return (a > b) - (a < b); }), V{3, 1, 3, 2, 1}),
-            (V{3, 1, 2}));
+  EXPECT_EQ(
+      L::unique(Tovra::total_order([](int a, int b) { return (a > b) - (a < b); }), V{3, 1, 3, 2, 1}),
+      (V{3, 1, 2}));
 }

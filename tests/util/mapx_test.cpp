@@ -38,11 +38,13 @@ TEST(Mapx, OrdersOfListsFoldsAndRange) {
   EXPECT_EQ(M::to_list(m), (Pairs{{3, "x"}, {2, "y"}, {1, "x"}}));
   EXPECT_EQ(M::domain(m), (V{3, 2, 1}));
   V seen, positions;
-  M::foldi([&](int i, int k, const std::string&, int acc) {
-    positions.push_back(i);
-    seen.push_back(k);
-    return acc;
-  }, m, 0);
+  M::foldi(
+      [&](int i, int k, const std::string&, int acc) {
+        positions.push_back(i);
+        seen.push_back(k);
+        return acc;
+      },
+      m, 0);
   EXPECT_EQ(seen, (V{1, 2, 3}));
   EXPECT_EQ(positions, (V{0, 1, 2}));
   // {1 -> x, 2 -> y, 3 -> x}: x (from key 3), then y.

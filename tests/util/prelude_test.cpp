@@ -23,7 +23,8 @@ TEST(Prelude, ApplicationCombinators) {
   EXPECT_EQ(P::swap(1, inc), 2);
   EXPECT_EQ(P::id(std::string("x")), "x");
   EXPECT_EQ(P::curry([](const std::pair<int, int>& p) { return p.first * 10 + p.second; }, 1, 2), 12);
-  EXPECT_EQ(P::curry3([](const std::tuple<int, int, int>& t) { return std::get<0>(t) + std::get<2>(t); }, 1, 2, 3),
+  EXPECT_EQ(P::curry3([](const std::tuple<int, int, int>& t) { return std::get<0>(t) + std::get<2>(t); },
+                      1, 2, 3),
             4);
 }
 
@@ -45,8 +46,12 @@ TEST(Prelude, CatchComparesExceptionsStructurally) {
   EXPECT_EQ(P::catch_(platform::Failure("a"), fails, 9, 0), 9);
   EXPECT_THROW(P::catch_(platform::Failure("b"), fails, 9, 0), platform::Failure);
   EXPECT_THROW(P::catch_(platform::Not_found(), fails, 9, 0), platform::Failure);
-  EXPECT_EQ(P::catch_(platform::Not_found(), [](int) -> int { throw platform::Not_found(); }, 5, 0), 5);
-  EXPECT_EQ(P::catch_(platform::Not_found(), [](int x) { return x * 3; }, 5, 2), 6);
+  EXPECT_EQ(P::catch_(
+                platform::Not_found(), [](int) -> int { throw platform::Not_found(); }, 5, 0),
+            5);
+  EXPECT_EQ(P::catch_(
+                platform::Not_found(), [](int x) { return x * 3; }, 5, 2),
+            6);
 }
 
 TEST(Prelude, ThrowRaisesWhenTestHolds) {
@@ -98,6 +103,8 @@ TEST(Prelude, StructuralCompareAndHash) {
   EXPECT_EQ(Tovra::compare(std::vector<int>{1, 2}, std::vector<int>{1, 3}), -1);
   EXPECT_EQ(Tovra::compare(std::string("b"), std::string("a")), 1);
   EXPECT_EQ(Tovra::compare(std::make_pair(1, 2), std::make_pair(1, 2)), 0);
-  EXPECT_EQ(Tovra::structural_hash(std::vector<int>{1, 2}), Tovra::structural_hash(std::vector<int>{1, 2}));
-  EXPECT_NE(Tovra::structural_hash(std::vector<int>{1, 2}), Tovra::structural_hash(std::vector<int>{2, 1}));
+  EXPECT_EQ(Tovra::structural_hash(std::vector<int>{1, 2}),
+            Tovra::structural_hash(std::vector<int>{1, 2}));
+  EXPECT_NE(Tovra::structural_hash(std::vector<int>{1, 2}),
+            Tovra::structural_hash(std::vector<int>{2, 1}));
 }

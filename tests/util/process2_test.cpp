@@ -122,7 +122,10 @@ TEST(Process2, ResultsComeByAscendingPid) {
         return R(getpid(), x + 1);
       },
       [](int x) { return R(getpid(), x + 2); },
-      [](int x) -> R { throw platform::Failure("job"); (void)x; },
+      [](int x) -> R {
+        throw platform::Failure("job");
+        (void)x;
+      },
       [](int x) {
         pause_ms(100);
         return R(getpid(), x + 4);
@@ -182,15 +185,17 @@ TEST(Process2, HeavyJobRunsAloneThenLightOnesTogether) {
     log.add("e1");
     return true;
   };
-  std::vector<std::pair<std::function<bool()>, int>> items = {{heavy, 2}, {light(2, 3), 1}, {light(3, 2), 1}};
+  std::vector<std::pair<std::function<bool()>, int>> items = {
+      {heavy, 2}, {light(2, 3), 1}, {light(3, 2), 1}};
   std::vector<std::optional<bool>> rs = P2::parallel2(0.0, 2, items);
   EXPECT_EQ(rs, (std::vector<std::optional<bool>>{true, true, true}));
   std::vector<std::string> l = log.lines();
   EXPECT_LT(position(l, "e1"), position(l, "s2"));
   EXPECT_LT(position(l, "e1"), position(l, "s3"));
   // A job heavier than the whole capacity still runs, alone.
-  EXPECT_EQ(P2::parallel2(0.0, 1, std::vector<std::pair<std::function<int()>, int>>{{[] { return 5; }, 3}}),
-            (std::vector<std::optional<int>>{5}));
+  EXPECT_EQ(
+      P2::parallel2(0.0, 1, std::vector<std::pair<std::function<int()>, int>>{{[] { return 5; }, 3}}),
+      (std::vector<std::optional<int>>{5}));
   EXPECT_TRUE(no_children());
 }
 
@@ -212,7 +217,8 @@ TEST(Process2, UntilStopsAtTheFirstAcceptedResult) {
   EXPECT_EQ(P2::run_parallel_until([](int) { return true; }, std::vector<std::function<int(int)>>{}, 7),
             std::nullopt);
   // A predicate that raises leaves no child behind.
-  EXPECT_THROW(P2::run_parallel_until([](int) -> bool { throw platform::Failure("p"); }, fs, 7), platform::Failure);
+  EXPECT_THROW(P2::run_parallel_until([](int) -> bool { throw platform::Failure("p"); }, fs, 7),
+               platform::Failure);
   EXPECT_TRUE(no_children());
   EXPECT_EQ(open_fds(), fds);
 }
@@ -267,10 +273,10 @@ TEST(Process2, StopKillsEveryJobAndEndsTheProcess) {
   pid_t runner = fork();
   if (runner == 0) {
     std::vector<std::function<int()>> jobs(3, std::function<int()>([&log] {
-      log.add(std::to_string(getpid()));
-      pause_ms(60000);
-      return 0;
-    }));
+                                             log.add(std::to_string(getpid()));
+                                             pause_ms(60000);
+                                             return 0;
+                                           }));
     P2::parallel(0.0, 3, jobs);
     _exit(1);  // not reached: the stop ends the process
   }
@@ -282,7 +288,8 @@ TEST(Process2, StopKillsEveryJobAndEndsTheProcess) {
   ASSERT_EQ(::waitpid(runner, &st, 0), runner);
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 0);
-  for (const std::string& p : pids) EXPECT_NE(::kill(std::stoi(p), 0), 0) << "job " << p << " outlived the pool";
+  for (const std::string& p : pids)
+    EXPECT_NE(::kill(std::stoi(p), 0), 0) << "job " << p << " outlived the pool";
 }
 
 TEST(Process2, CreateProcess) {
@@ -296,7 +303,8 @@ TEST(Process2, CreateProcess) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "a-b c");
   std::remove(name);
-  EXPECT_THROW(P2::create_process("/nonexistent/korvel-no-such-program", {"x"}, 0, 1, 2), platform::Unix_error);
+  EXPECT_THROW(P2::create_process("/nonexistent/korvel-no-such-program", {"x"}, 0, 1, 2),
+               platform::Unix_error);
   EXPECT_TRUE(no_children());
   // A stop during the wait kills the program; the flag stays set, so the
   // next run is killed at once too.
@@ -313,7 +321,8 @@ TEST(Process2, CreateProcess) {
 }
 
 TEST(Process2, UnityAndStatus) {
-  auto jobs = P2::unity(3, std::vector<std::function<int(int)>>{[](int x) { return x + 1; }, [](int x) { return 2 * x; }});
+  auto jobs = P2::unity(
+      3, std::vector<std::function<int(int)>>{[](int x) { return x + 1; }, [](int x) { return 2 * x; }});
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0](), 4);
   EXPECT_EQ(jobs[1](), 6);

@@ -48,7 +48,8 @@ bool running(pid_t pid) {
   std::string line;
   if (!std::getline(in, line)) return false;
   size_t close_paren = line.rfind(')');
-  return close_paren != std::string::npos && close_paren + 2 < line.size() && line[close_paren + 2] != 'Z';
+  return close_paren != std::string::npos && close_paren + 2 < line.size() &&
+         line[close_paren + 2] != 'Z';
 }
 
 // A fresh folder where children leave files with their pids.
@@ -85,8 +86,14 @@ struct Scratch {
 
 TEST(RunParallel, ResultsComeInTheOrderOfTheFunctions) {
   std::vector<Fn> fs = {
-      [](const int& x) { sleep_s(0.3); return x + 1; },
-      [](const int& x) { sleep_s(0.1); return x + 2; },
+      [](const int& x) {
+        sleep_s(0.3);
+        return x + 1;
+      },
+      [](const int& x) {
+        sleep_s(0.1);
+        return x + 2;
+      },
       [](const int& x) { return x + 3; },
   };
   std::vector<std::optional<int>> r = run_parallel(fs, 0);
@@ -150,15 +157,15 @@ TEST(RunParallel, TruncatedOrDamagedReportGivesNone) {
   w.f64(0.0);
   std::string good = platform::frame(w.data());
   std::vector<Fn> fs = {
-      writes(good.substr(0, 10)),                     // cut in the payload
-      writes(good.substr(0, good.size() - 1)),        // cut in the checksum
-      writes("JUNKJUNKJUNKJUNKJUNKJUNK"),             // no frame at all
-      writes(platform::frame("\x01")),               // a frame, but no valid report
-      writes(good),                                   // the control
+      writes(good.substr(0, 10)),               // cut in the payload
+      writes(good.substr(0, good.size() - 1)),  // cut in the checksum
+      writes("JUNKJUNKJUNKJUNKJUNKJUNK"),       // no frame at all
+      writes(platform::frame("\x01")),          // a frame, but no valid report
+      writes(good),                             // the control
       [](const int& x) { return x + 1; },
   };
-  EXPECT_EQ(run_parallel(fs, 1), (std::vector<std::optional<int>>{std::nullopt, std::nullopt, std::nullopt,
-                                                                   std::nullopt, 41, 2}));
+  EXPECT_EQ(run_parallel(fs, 1), (std::vector<std::optional<int>>{std::nullopt, std::nullopt,
+                                                                  std::nullopt, std::nullopt, 41, 2}));
   EXPECT_TRUE(no_children());
 }
 
@@ -171,7 +178,9 @@ TEST(RunParallel, EmptyListRunsNothing) {
 TEST(RunParallel, ResultsMayBeStructuredValues) {
   using Model = std::vector<std::pair<std::string, std::optional<std::string>>>;
   std::vector<std::function<Model(const std::string&)>> fs = {
-      [](const std::string& s) { return Model{{s, std::nullopt}, {"y", std::string(100000, 'z')}}; },
+      [](const std::string& s) {
+        return Model{{s, std::nullopt}, {"y", std::string(100000, 'z')}};
+      },
   };
   auto r = run_parallel(fs, std::string("x"));
   ASSERT_EQ(r.size(), 1u);
@@ -187,9 +196,15 @@ TEST(RunParallelUntil, FirstAcceptedResultWins) {
     std::optional<int> want;
   };
   std::vector<Fn> fs = {
-      [](const int&) { sleep_s(30); return 1; },
+      [](const int&) {
+        sleep_s(30);
+        return 1;
+      },
       [](const int&) { return 2; },
-      [](const int&) { sleep_s(0.2); return 3; },
+      [](const int&) {
+        sleep_s(0.2);
+        return 3;
+      },
       [](const int&) -> int { throw platform::Not_found(); },
   };
   std::vector<Case> cases = {
@@ -210,7 +225,10 @@ TEST(RunParallelUntil, FirstAcceptedResultWins) {
 
 TEST(RunParallelUntil, ExceptionOfThePredicateLeavesNoChildAndNoPipe) {
   std::vector<Fn> fs = {
-      [](const int&) { sleep_s(30); return 1; },
+      [](const int&) {
+        sleep_s(30);
+        return 1;
+      },
       [](const int&) { return 2; },
   };
   int before = open_fds();
@@ -238,7 +256,8 @@ TEST(RunTimed, HugeTimeoutArmsAValidTimer) {
 
 TEST(RunTimed, RaisingFunctionGivesNoneAndTheFailureLine) {
   testing::internal::CaptureStderr();
-  auto [v, left] = run_timed(Deadline::Right(10.0), Fn([](const int&) -> int { throw platform::Failure("effi"); }), 0);
+  auto [v, left] = run_timed(Deadline::Right(10.0),
+                             Fn([](const int&) -> int { throw platform::Failure("effi"); }), 0);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(v, std::nullopt);
   EXPECT_EQ(left, 0.0);
@@ -262,7 +281,11 @@ TEST(RunTimed, DueDeadlineDoesNotRunTheFunction) {
 }
 
 TEST(RunTimed, ExpiredDeadlineGivesNone) {
-  auto [v, left] = run_timed(Deadline::Right(0.2), Fn([](const int&) { sleep_s(30); return 1; }), 0);
+  auto [v, left] = run_timed(Deadline::Right(0.2), Fn([](const int&) {
+                               sleep_s(30);
+                               return 1;
+                             }),
+                             0);
   EXPECT_EQ(v, std::nullopt);
   EXPECT_EQ(left, 0.0);
   EXPECT_TRUE(no_children());
@@ -324,7 +347,8 @@ TEST(Stop, SignalToTheParentEndsItCleanly) {
       EXPECT_TRUE(WIFSIGNALED(status));
       close(out[0]);
       // The kernel ends them right after their parent; allow it a moment.
-      for (int i = 0; i < 200 && std::any_of(children.begin(), children.end(), running); ++i) sleep_s(0.01);
+      for (int i = 0; i < 200 && std::any_of(children.begin(), children.end(), running); ++i)
+        sleep_s(0.01);
       for (pid_t p : children) EXPECT_FALSE(running(p)) << p;
       continue;
     }
@@ -436,9 +460,12 @@ TEST(RunParallel, ResultsMayContainFunctions) {
   using Table = std::vector<std::pair<std::string, Op>>;
   std::vector<std::function<Table(const int&)>> fs = {
       [](const int&) {
-        return Table{{"twice", Op(&twice)}, {"square", Op(+[](int x) { return x * x; })}, {"none", Op()}};
+        return Table{
+            {"twice", Op(&twice)}, {"square", Op(+[](int x) { return x * x; })}, {"none", Op()}};
       },
-      [](const int& k) { return Table{{"captured", Op([k](int x) { return x + k; })}}; },
+      [](const int& k) {
+        return Table{{"captured", Op([k](int x) { return x + k; })}};
+      },
   };
   testing::internal::CaptureStderr();
   auto r = run_parallel(fs, 5);
@@ -451,7 +478,8 @@ TEST(RunParallel, ResultsMayContainFunctions) {
   EXPECT_EQ(t[1].second(7), 49);
   EXPECT_FALSE(t[2].second);
   EXPECT_FALSE(r[1]);
-  EXPECT_NE(err.find("failure `Failure(\"a function with captured state cannot leave its process\")' in subprocess"),
+  EXPECT_NE(err.find("failure `Failure(\"a function with captured state cannot leave its process\")' in "
+                     "subprocess"),
             std::string::npos)
       << err;
   using Plain = int (*)(int);

@@ -24,7 +24,8 @@ TEST(Quadruple, FoldAndOrderOfApplication) {
   auto step = [](char name) {
     return [name](int x, const std::string& acc) { return acc + name + std::to_string(x); };
   };
-  EXPECT_EQ(Q::fold(step('f'), step('g'), step('h'), step('i'), std::string(), T4{1, 2, 3, 4}), "f1g2h3i4");
+  EXPECT_EQ(Q::fold(step('f'), step('g'), step('h'), step('i'), std::string(), T4{1, 2, 3, 4}),
+            "f1g2h3i4");
   std::vector<int> seen;
   auto k = [&seen](int x) {
     seen.push_back(x);

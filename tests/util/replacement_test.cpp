@@ -22,7 +22,9 @@ struct NoCase {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   }
-  static int compare(const std::string& a, const std::string& b) { return Str::compare(lower(a), lower(b)); }
+  static int compare(const std::string& a, const std::string& b) {
+    return Str::compare(lower(a), lower(b));
+  }
   static void fprintf(platform::Formatter& f, const std::string& s) { platform::fprintf(f, "%s", s); }
 };
 // A term is a sum of variables; a replacement maps variables to terms.
@@ -65,7 +67,8 @@ TEST(Replacement, AddIsConsistencyChecked) {
 }
 
 TEST(Replacement, OfListAndUnion) {
-  EXPECT_EQ(RI::to_list(RI::of_list({{"x", 1}, {"x", 1}})), (std::vector<std::pair<std::string, int>>{{"x", 1}}));
+  EXPECT_EQ(RI::to_list(RI::of_list({{"x", 1}, {"x", 1}})),
+            (std::vector<std::pair<std::string, int>>{{"x", 1}}));
   EXPECT_THROW(RI::of_list({{"x", 1}, {"y", 3}, {"x", 2}}), Tovra::Replacement::Inconsistent);
   RI::t a = RI::of_list({{"x", 1}, {"y", 2}});
   RI::t u = RI::union_(a, RI::of_list({{"y", 2}, {"z", 3}}));
@@ -107,7 +110,8 @@ TEST(Replacement, ComposeAppliesTheFirstThenTheSecond) {
   RT::t same = RT::compose(subst, xy, RT::singleton("x", T{"w"}));
   EXPECT_EQ(RT::size(same), 1);
   EXPECT_EQ(RT::find("x", same), T{"y"});
-  EXPECT_EQ(RT::find("x", RT::compose(subst, RT::singleton("x", T{"x"}), RT::singleton("x", T{"w"}))), T{"w"});
+  EXPECT_EQ(RT::find("x", RT::compose(subst, RT::singleton("x", T{"x"}), RT::singleton("x", T{"w"}))),
+            T{"w"});
 }
 
 TEST(Replacement, Powers) {
@@ -128,15 +132,20 @@ TEST(Replacement, MapOperations) {
   EXPECT_EQ(RI::range(r), (std::vector<int>{2, 1}));
   EXPECT_TRUE(RI::mem("a", r));
   EXPECT_FALSE(RI::mem("a", RI::remove("a", r)));
-  EXPECT_EQ(RI::search([](const std::string&, int v) { return v == 2; }, r), std::make_pair(std::string("b"), 2));
+  EXPECT_EQ(RI::search([](const std::string&, int v) { return v == 2; }, r),
+            std::make_pair(std::string("b"), 2));
   EXPECT_THROW(RI::find("z", r), platform::Not_found);
-  EXPECT_EQ(RI::fold([](const std::string& k, int v, std::string acc) { return acc + k + std::to_string(v); }, r,
-                     std::string()),
-            "a1b2c2");
+  EXPECT_EQ(
+      RI::fold([](const std::string& k, int v, std::string acc) { return acc + k + std::to_string(v); },
+               r, std::string()),
+      "a1b2c2");
   EXPECT_EQ(RI::foldi([](int i, const std::string&, int v, int acc) { return acc + i * v; }, r, 0), 6);
   EXPECT_EQ(RI::to_list(RI::map([](int v) { return v * 10; }, r)),
             (std::vector<std::pair<std::string, int>>{{"c", 20}, {"b", 20}, {"a", 10}}));
-  EXPECT_EQ(RI::find("b", RI::mapi([](const std::string& k, int v) { return static_cast<int>(k.size()) + v; }, r)), 3);
+  EXPECT_EQ(
+      RI::find("b",
+               RI::mapi([](const std::string& k, int v) { return static_cast<int>(k.size()) + v; }, r)),
+      3);
   EXPECT_TRUE(RI::exists([](const std::string&, int v) { return v == 1; }, r));
   EXPECT_FALSE(RI::for_all([](const std::string&, int v) { return v == 1; }, r));
   int n = 0;

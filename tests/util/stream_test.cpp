@@ -91,8 +91,11 @@ TEST(Stream, FilterRetriesFromTheStateItWasGiven) {
 }
 
 TEST(Stream, ConcatAndFlatMapIgnoreTheOuterStates) {
-  SS::t outer = SS::of_values([](const S::t& st, int s) { return std::optional<std::pair<S::t, int>>({st, s + 1000}); },
-                              std::vector<S::t>{counting({10, 11}), counting({}), counting({20})});
+  SS::t outer = SS::of_values(
+      [](const S::t& st, int s) {
+        return std::optional<std::pair<S::t, int>>({st, s + 1000});
+      },
+      std::vector<S::t>{counting({10, 11}), counting({}), counting({20})});
   EXPECT_EQ(run(S::concat(outer), 0), (Pairs{{10, 1}, {11, 2}, {20, 3}}));
   S::t st = S::of_values([](int v, int s) { return Opt({v, s + 100}); }, V{1, 2});
   S::t fm = S::flat_map([](int x) { return counting({10 * x, 10 * x + 1}); }, st);

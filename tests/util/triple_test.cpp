@@ -42,7 +42,8 @@ TEST(Triple, TestsShortCircuit) {
     ++calls;
     return true;
   };
-  EXPECT_FALSE(Triple::for_all(counted, [](int) { return false; }, counted, T3{}));
+  EXPECT_FALSE(Triple::for_all(
+      counted, [](int) { return false; }, counted, T3{}));
   EXPECT_TRUE(Triple::exists([](int) { return false; }, counted, counted, T3{}));
   EXPECT_EQ(calls, 2);
 }

@@ -19,9 +19,11 @@ TEST(TuplePrint, Texts) {
   EXPECT_EQ(Tovra::Pair::to_string(itos, itos, std::pair<int, int>(1, 2)), "(1,2)");
   EXPECT_EQ(Tovra::Triple::to_string(itos, s, itos, std::tuple<int, std::string, int>(1, "b", 3)),
             "(1,b,3)");
-  EXPECT_EQ(Tovra::Quadruple::to_string(itos, itos, itos, itos, std::tuple<int, int, int, int>(1, 2, 3, 4)),
-            "(1,2,3,4)");
-  EXPECT_EQ(platform::asprintf("%a", platform::pr(Tovra::Pair::fprintf(pint, pint), std::pair<int, int>(-1, 0))),
+  EXPECT_EQ(
+      Tovra::Quadruple::to_string(itos, itos, itos, itos, std::tuple<int, int, int, int>(1, 2, 3, 4)),
+      "(1,2,3,4)");
+  EXPECT_EQ(platform::asprintf(
+                "%a", platform::pr(Tovra::Pair::fprintf(pint, pint), std::pair<int, int>(-1, 0))),
             "(-1,0)");
   // element functions that themselves convert through the shared string
   // formatter still give the whole text in order

@@ -37,7 +37,8 @@ TEST(Util, GenericComponentsAreTheSame) {
 }
 
 TEST(Util, LazyListAndMonadSubTables) {
-  auto l = Util::LazyList::map([](int x) { return x * 2; }, Util::LazyList::of_list(std::vector<int>{1, 2, 3}));
+  auto l = Util::LazyList::map([](int x) { return x * 2; },
+                               Util::LazyList::of_list(std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Util::LazyList::to_list(l), (std::vector<int>{2, 4, 6}));
   EXPECT_EQ(Util::LazyList::nth(1, l), 4);
   static_assert(std::is_same_v<Util::Monad::State<int>, Tovra::Monad::State<int>>);

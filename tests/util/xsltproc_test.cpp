@@ -30,9 +30,10 @@ class Sheet {
     int fd = mkstemp(name);
     ::close(fd);
     path_ = name;
-    std::ofstream(path_) << "<?xml version=\"1.0\"?>\n"
-                            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-                         << body << "</xsl:stylesheet>\n";
+    std::ofstream(path_)
+        << "<?xml version=\"1.0\"?>\n"
+           "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        << body << "</xsl:stylesheet>\n";
   }
   ~Sheet() { std::remove(path_.c_str()); }
   const std::string& path() const { return path_; }
@@ -138,13 +139,16 @@ TEST(Xsltproc, CloseReportsAnAbnormalEnd) {
 
 TEST(Xsltproc, Translate) {
   if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::program();
-  Sheet names("<xsl:output method=\"text\"/>\n"
-              "<xsl:template match=\"/\"><xsl:for-each select=\"//item\">"
-              "<xsl:value-of select=\"@name\"/>;</xsl:for-each></xsl:template>\n");
-  EXPECT_EQ(X::translate(names.path(), "<list><item name=\"a\"/><item name=\"b&amp;c\"/></list>"), "a;b&c;");
+  Sheet names(
+      "<xsl:output method=\"text\"/>\n"
+      "<xsl:template match=\"/\"><xsl:for-each select=\"//item\">"
+      "<xsl:value-of select=\"@name\"/>;</xsl:for-each></xsl:template>\n");
+  EXPECT_EQ(X::translate(names.path(), "<list><item name=\"a\"/><item name=\"b&amp;c\"/></list>"),
+            "a;b&c;");
   // Parameters pass as separate words.
-  Sheet param("<xsl:output method=\"text\"/><xsl:param name=\"p\"/>\n"
-              "<xsl:template match=\"/\"><xsl:value-of select=\"$p\"/></xsl:template>\n");
+  Sheet param(
+      "<xsl:output method=\"text\"/><xsl:param name=\"p\"/>\n"
+      "<xsl:template match=\"/\"><xsl:value-of select=\"$p\"/></xsl:template>\n");
   EXPECT_EQ(X::translate("--stringparam p hello " + param.path(), "<x/>"), "hello");
   EXPECT_TRUE(no_children());
 }
@@ -171,9 +175,10 @@ TEST(Xsltproc, LargeInputAndOutput) {
   if (!have_xsltproc()) GTEST_SKIP() << "xsltproc is not installed at " << X::program();
   // Each element comes out as a line: the output grows with the input, far
   // beyond what a pipe holds, while the input is still being written.
-  Sheet lines("<xsl:output method=\"text\"/>\n"
-              "<xsl:template match=\"/\"><xsl:for-each select=\"//e\">"
-              "<xsl:value-of select=\".\"/><xsl:text>&#10;</xsl:text></xsl:for-each></xsl:template>\n");
+  Sheet lines(
+      "<xsl:output method=\"text\"/>\n"
+      "<xsl:template match=\"/\"><xsl:for-each select=\"//e\">"
+      "<xsl:value-of select=\".\"/><xsl:text>&#10;</xsl:text></xsl:for-each></xsl:template>\n");
   std::string in = "<r>", want;
   for (int i = 0; i < 200000; ++i) {
     in += "<e>" + std::to_string(i) + "</e>";
@@ -188,7 +193,8 @@ TEST(Xsltproc, FailingProcessorGivesWhatItWrote) {
   testing::internal::CaptureStderr();
   // The stylesheet is missing: the processor ends without reading a large
   // input; the broken pipe must not end the caller.
-  std::string out = X::translate("/nonexistent/korvel-no-sheet.xsl", "<r>" + std::string(4 << 20, ' ') + "</r>");
+  std::string out =
+      X::translate("/nonexistent/korvel-no-sheet.xsl", "<r>" + std::string(4 << 20, ' ') + "</r>");
   // An empty document is written as nothing.
   std::string empty = X::translate("", "");
   std::string err = testing::internal::GetCapturedStderr();
