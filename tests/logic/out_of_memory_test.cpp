@@ -48,6 +48,11 @@ Outcome run_limited(const std::string& file, int mb, int seconds) {
 }
 
 TEST(OutOfMemory, EveryLimitEndsInTheUsualAnswer) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer reserves terabytes of shadow memory at start-up, which
+  // no address-space limit allows: the program cannot even start.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   // x^3 + y^3 = z^3 over positive numbers has no model: with wide variables
   // the search goes on and its memory grows, while the encoding is small.
   std::string f = "/tmp/korvel-oom-test-" + std::to_string(getpid()) + ".smt2";
