@@ -23,7 +23,6 @@ import csv
 import os
 import statistics
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import families  # noqa: E402
@@ -64,21 +63,11 @@ def family_files(directory, sizes):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("korvel")
-    ap.add_argument("--limit", type=float, default=10.0)
-    ap.add_argument("--jobs", type=int, default=2)
+    run_bench.add_common_arguments(ap)
     ap.add_argument("--sizes", default="1000,10000")
     ap.add_argument("--config", action="append", help="only these configurations (repeatable)")
-    ap.add_argument("--bench", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                    "..", "..", "shared", "bench"))
     args = ap.parse_args()
-    bench = os.path.abspath(args.bench)
-    if not os.path.isdir(bench):
-        bench = "/work/shared/bench"
-    korvel = os.path.abspath(args.korvel)
-    outdir = os.path.dirname(korvel)
-    sys.setrecursionlimit(1000000)
-    threading.stack_size(512 * 1024 * 1024)
+    bench, korvel, outdir = run_bench.resolve_common(args)
 
     configs = [c for c in CONFIGS if not args.config or c[0] in args.config]
     sizes = [int(s) for s in args.sizes.split(",") if s]

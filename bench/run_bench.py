@@ -324,22 +324,34 @@ def draw(tsv, outdir, limit):
     return True
 
 
-def main():
-    ap = argparse.ArgumentParser()
+def add_common_arguments(ap):
+    """The arguments every benchmark-set runner takes: the binary, the limit,
+    the parallel jobs and the benchmark folder."""
     ap.add_argument("korvel")
     ap.add_argument("--limit", type=float, default=10.0)
     ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("--logic", default=None)
     ap.add_argument("--bench", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                     "..", "..", "shared", "bench"))
-    args = ap.parse_args()
+
+
+def resolve_common(args):
+    """(bench folder, korvel binary, output folder) from the common arguments;
+    also readies this process for deep evaluator recursion in threads."""
     bench = os.path.abspath(args.bench)
     if not os.path.isdir(bench):
         bench = "/work/shared/bench"
     korvel = os.path.abspath(args.korvel)
-    outdir = os.path.dirname(korvel)
     sys.setrecursionlimit(1000000)
     threading.stack_size(512 * 1024 * 1024)
+    return bench, korvel, os.path.dirname(korvel)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    add_common_arguments(ap)
+    ap.add_argument("--logic", default=None)
+    args = ap.parse_args()
+    bench, korvel, outdir = resolve_common(args)
 
     with open(os.path.join(bench, "MANIFEST.tsv")) as f:
         rows = [r for r in csv.DictReader(f, delimiter="\t") if r["converted"] == "yes"]
