@@ -228,54 +228,69 @@ class Evaluate {
   }
 
   template <class Node>
-  void children(const Node* n, int env, std::vector<SmtProp>& ps, std::vector<SmtArith>& as,
-                std::vector<int>& since) const {
-    for (const SmtProp& p : n->props) {
-      const Result r = result(Item{true, p.node(), env});
-      ps.push_back(SmtProp(static_cast<const PropNode*>(r.node)));
-    }
-    for (const SmtArith& a : n->terms) {
-      const Result r = result(Item{false, a.node(), env});
-      as.push_back(SmtArith(static_cast<const ArithNode*>(r.node)));
-      since.push_back(r.since);
-    }
+  void children(const Node* n, int env, std::vector<SmtProp>& ps, std::vector<SmtArith>& as) const {
+    ps.reserve(n->props.size());
+    as.reserve(n->terms.size());
+    for (const SmtProp& p : n->props)
+      ps.push_back(SmtProp(static_cast<const PropNode*>(result(Item{true, p.node(), env}).node)));
+    for (const SmtArith& a : n->terms)
+      as.push_back(SmtArith(static_cast<const ArithNode*>(result(Item{false, a.node(), env}).node)));
   }
 
   // The node after the substitutions of depth D down to floor + 1, from
-  // its operands' results.
+  // its operands' results. Comparisons, sums and products, the bulk of a
+  // let chain, read their two operands' results directly; only the kinds
+  // that are rebuilt as they are gather their operands in vectors.
   Result combine(const Item& it) const {
     const int d = depth(it.env);
     const int passes = d - floor_;
-    std::vector<SmtProp> ps;
-    std::vector<SmtArith> as;
-    std::vector<int> since;
     if (it.is_prop) {
       SmtProp p(static_cast<const PropNode*>(it.node));
-      children(p.node(), it.env, ps, as, since);
-      if (passes == 0) return prop(rebuild(p, std::move(ps), std::move(as)));
-      switch (p.kind()) {
-        case PropKind::SmtFalse:
-        case PropKind::SmtTrue:
-        case PropKind::SmtBoolVar: return prop(p);
-        case PropKind::SmtEq: return prop(eq(as[0], as[1]));
-        case PropKind::SmtGe: return prop(ge(as[0], as[1]));
-        case PropKind::SmtGt: return prop(gt(as[0], as[1]));
-        default: return prop(rebuild(p, std::move(ps), std::move(as)));
+      if (passes > 0) {
+        switch (p.kind()) {
+          case PropKind::SmtFalse:
+          case PropKind::SmtTrue:
+          case PropKind::SmtBoolVar: return prop(p);
+          case PropKind::SmtEq:
+            return prop(eq(operand(p.node(), 0, it.env), operand(p.node(), 1, it.env)));
+          case PropKind::SmtGe:
+            return prop(ge(operand(p.node(), 0, it.env), operand(p.node(), 1, it.env)));
+          case PropKind::SmtGt:
+            return prop(gt(operand(p.node(), 0, it.env), operand(p.node(), 1, it.env)));
+          default: break;
+        }
       }
+      std::vector<SmtProp> ps;
+      std::vector<SmtArith> as;
+      children(p.node(), it.env, ps, as);
+      return prop(rebuild(p, std::move(ps), std::move(as)));
     }
     SmtArith a(static_cast<const ArithNode*>(it.node));
-    children(a.node(), it.env, ps, as, since);
     switch (a.kind()) {
       case ArithKind::SmtConst: return Result{a.node(), d + 1};
       case ArithKind::SmtVar: return term(a, 0);
+      case ArithKind::SmtAdd:
+      case ArithKind::SmtMul:
+        if (passes > 0) {
+          const Result l = result(Item{false, a.terms()[0].node(), it.env});
+          const Result r = result(Item{false, a.terms()[1].node(), it.env});
+          const SmtArith la(static_cast<const ArithNode*>(l.node));
+          const SmtArith ra(static_cast<const ArithNode*>(r.node));
+          if (a.kind() == ArithKind::SmtAdd) return sum(la, l.since, ra, r.since, d, passes);
+          return product(la, l.since, ra, r.since, d);
+        }
+        break;
       default: break;
     }
-    if (passes == 0) return term(rebuild(a, std::move(ps), std::move(as)), 0);
-    switch (a.kind()) {
-      case ArithKind::SmtAdd: return sum(as[0], since[0], as[1], since[1], d, passes);
-      case ArithKind::SmtMul: return product(as[0], since[0], as[1], since[1], d);
-      default: return term(rebuild(a, std::move(ps), std::move(as)), 0);
-    }
+    std::vector<SmtProp> ps;
+    std::vector<SmtArith> as;
+    children(a.node(), it.env, ps, as);
+    return term(rebuild(a, std::move(ps), std::move(as)), 0);
+  }
+
+  // Operand i of a comparison after the substitutions.
+  SmtArith operand(const PropNode* n, std::size_t i, int env) const {
+    return SmtArith(static_cast<const ArithNode*>(result(Item{false, n->terms[i].node(), env}).node));
   }
 
   static Result prop(SmtProp p) { return Result{p.node(), 0}; }

@@ -160,6 +160,7 @@ Token token(Lexbuf& lb) {
   TokenKind kind = TokenKind::EOF_;
   bool carries_text = false;
   for (const Fixed& f : kFixed) {
+    if (f.text[0] != s[i]) continue;  // most tokens start with none of the words
     std::size_t len = std::char_traits<char>::length(f.text);
     if (len > best && s.compare(i, len, f.text) == 0) {
       best = len;
