@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/memory.hpp"
+
 namespace LetScope {
 
 using namespace SmtFormula;
@@ -64,6 +66,7 @@ class Evaluate {
     int env;
     bool operator==(const Key& o) const { return node == o.node && env == o.env; }
   };
+  using Stack = platform::memory::LargeVector<std::pair<Item, bool>>;  // item, children scheduled
   struct Result {
     const void* node;
     int since;  // the depth at which a term first became a constant (D+1: it was one), 0: never
@@ -116,13 +119,13 @@ class Evaluate {
       slots_[i] = s;
     }
     void grow() {
-      std::vector<Slot> old = std::move(slots_);
+      platform::memory::LargeVector<Slot> old = std::move(slots_);
       slots_.assign(old.empty() ? 256 : 2 * old.size(), Slot{});
       mask_ = slots_.size() - 1;
       for (const Slot& sl : old)
         if (sl.node) place(sl);
     }
-    std::vector<Slot> slots_;
+    platform::memory::LargeVector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
   };
@@ -177,7 +180,7 @@ class Evaluate {
   }
 
   void walk(Item root) {
-    std::vector<std::pair<Item, bool>> stack;  // item, children scheduled
+    Stack stack;  // item, children scheduled
     stack.push_back({root, false});
     while (!stack.empty()) {
       auto [it, expanded] = stack.back();
@@ -214,13 +217,13 @@ class Evaluate {
   }
 
   template <class Node>
-  void schedule(const Node* n, int env, std::vector<std::pair<Item, bool>>& stack) {
+  void schedule(const Node* n, int env, Stack& stack) {
     for (auto i = n->terms.rbegin(); i != n->terms.rend(); ++i)
       stack.push_back({Item{false, i->node(), env}, false});
     for (auto i = n->props.rbegin(); i != n->props.rend(); ++i)
       stack.push_back({Item{true, i->node(), env}, false});
   }
-  void schedule_children(const Item& it, std::vector<std::pair<Item, bool>>& stack) {
+  void schedule_children(const Item& it, Stack& stack) {
     if (it.is_prop)
       schedule(static_cast<const PropNode*>(it.node), it.env, stack);
     else
@@ -338,9 +341,8 @@ class Evaluate {
 
 template <class T>
 T Scope::leaf(const std::string& name, const Names& scope, T (*make)(const std::string&)) {
-  auto i = scope.find(name);
-  if (i == scope.end()) return make(name);
-  const int p = i->second;
+  const int p = scope.find(name);
+  if (p < 0) return make(name);
   T ref = make(special_name(false, p));
   special_vars_ |= ref.node()->vars;
   return ref;
@@ -357,22 +359,51 @@ void Scope::push(Pass p) {
   p.parent = top_;
   p.depth = top_ < 0 ? 1 : passes_[top_].depth + 1;
   top_ = static_cast<int>(passes_.size());
-  if (p.binds_term) p.shadowed_term = enter(term_scope_, p.name, top_);
-  if (p.binds_formula) p.shadowed_formula = enter(formula_scope_, p.name, top_);
+  if (p.binds_term) p.term_entry = term_scope_.bind(p.name, top_, p.shadowed_term);
+  if (p.binds_formula) p.formula_entry = formula_scope_.bind(p.name, top_, p.shadowed_formula);
   passes_.push_back(std::move(p));
 }
 
-int Scope::enter(Names& scope, const std::string& name, int binding) {
-  auto [i, fresh] = scope.try_emplace(name, binding);
-  if (fresh) return -1;
-  return std::exchange(i->second, binding);
+int Scope::Names::bind(const std::string& name, int binding, int& shadowed) {
+  const std::size_t h = std::hash<std::string>()(name);
+  if (!index_.empty()) {
+    for (std::size_t i = h & mask_; index_[i] >= 0; i = (i + 1) & mask_) {
+      Entry& e = entries_[static_cast<std::size_t>(index_[i])];
+      if (e.hash == h && e.name == name) {
+        shadowed = std::exchange(e.binding, binding);
+        return index_[i];
+      }
+    }
+  }
+  if (2 * (entries_.size() + 1) > index_.size()) grow();
+  std::size_t i = h & mask_;
+  while (index_[i] >= 0) i = (i + 1) & mask_;
+  const int entry = static_cast<int>(entries_.size());
+  entries_.push_back(Entry{h, name, binding});
+  index_[i] = entry;
+  taken_.push_back(i);
+  shadowed = -1;
+  return entry;
 }
 
-void Scope::leave(Names& scope, const std::string& name, int shadowed) {
-  if (shadowed < 0)
-    scope.erase(name);
-  else
-    scope.find(name)->second = shadowed;
+void Scope::Names::grow() {
+  index_.assign(index_.empty() ? 64 : 2 * index_.size(), -1);
+  mask_ = index_.size() - 1;
+  taken_.clear();
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    std::size_t i = entries_[e].hash & mask_;
+    while (index_[i] >= 0) i = (i + 1) & mask_;
+    index_[i] = static_cast<int>(e);
+    taken_.push_back(i);
+  }
+}
+
+// Only the slots in use are reset, so that a table grown by one large let
+// does not make every later small one pay for its size.
+void Scope::Names::clear() {
+  for (std::size_t i : taken_) index_[i] = -1;
+  taken_.clear();
+  entries_.clear();
 }
 
 // The identifier a term value stands for before the bindings around it
@@ -404,8 +435,8 @@ int Scope::let_record(int mark, Let l) {
   l.env = top_;
   while (top_ != mark) {
     const Pass& p = passes_[top_];
-    if (p.binds_term) leave(term_scope_, p.name, p.shadowed_term);
-    if (p.binds_formula) leave(formula_scope_, p.name, p.shadowed_formula);
+    if (p.binds_term) term_scope_.restore(p.term_entry, p.shadowed_term);
+    if (p.binds_formula) formula_scope_.restore(p.formula_entry, p.shadowed_formula);
     top_ = p.parent;
   }
   lets_.push_back(std::move(l));
@@ -415,6 +446,8 @@ int Scope::let_record(int mark, Let l) {
 void Scope::reset() {
   passes_.clear();
   lets_.clear();
+  term_scope_.clear();
+  formula_scope_.clear();
   special_vars_ = 0;
 }
 

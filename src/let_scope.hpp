@@ -25,7 +25,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 #include "src/smtFormula.hpp"
@@ -61,9 +61,41 @@ class Scope {
  private:
   friend class Evaluate;
 
-  // The innermost binding in scope by name; each binding keeps the one it
-  // shadows, and a name leaves the table when its last binding ends.
-  using Names = std::unordered_map<std::string, int>;
+  // The innermost binding in scope by name (-1: none). A name bound once
+  // keeps its entry until the outermost let ends, so that ending a binding
+  // is one store through the entry it kept: a chain of n lets hashes n
+  // names, not 2n. Entries are numbered in order and never move; the hash
+  // index over them is open addressing with linear probing.
+  class Names {
+   public:
+    int find(const std::string& name) const {
+      if (index_.empty()) return -1;
+      const std::size_t h = std::hash<std::string>()(name);
+      for (std::size_t i = h & mask_; index_[i] >= 0; i = (i + 1) & mask_) {
+        const Entry& e = entries_[static_cast<std::size_t>(index_[i])];
+        if (e.hash == h && e.name == name) return e.binding;
+      }
+      return -1;
+    }
+    // Binds `name` to `binding`; returns the name's entry and sets
+    // `shadowed` to the binding it hides.
+    int bind(const std::string& name, int binding, int& shadowed);
+    void restore(int entry, int binding) { entries_[static_cast<std::size_t>(entry)].binding = binding; }
+    // Forgets every name.
+    void clear();
+
+   private:
+    struct Entry {
+      std::size_t hash;
+      std::string name;
+      int binding;
+    };
+    void grow();
+    std::vector<Entry> entries_;
+    std::vector<int> index_;          // entry numbers, -1 for a free slot
+    std::vector<std::size_t> taken_;  // the slots of index_ in use
+    std::size_t mask_ = 0;
+  };
 
   struct Pass {
     int parent;
@@ -75,6 +107,8 @@ class Scope {
     SmtProp formula;
     int shadowed_term = -1;  // the binding of the name this one hides
     int shadowed_formula = -1;
+    int term_entry = 0;  // the name's entry in term_scope_ (formula_scope_)
+    int formula_entry = 0;
   };
   struct Let {
     int env;  // the let's innermost binding
@@ -89,8 +123,6 @@ class Scope {
   };
 
   void push(Pass p);
-  static int enter(Names& scope, const std::string& name, int binding);
-  static void leave(Names& scope, const std::string& name, int shadowed);
   // What a leaf stands for, read from its name: "(ref N)" for binding N,
   // "(let N)" for let N; false for every other node. The names are reused by
   // later lets, which hash-consing turns into the same nodes.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <algorithm>
 #include "platform/hash.hpp"
+#include "platform/memory.hpp"
 
 namespace SmtFormula {
 
@@ -82,20 +83,23 @@ class InternTable {
     slots_[i] = Slot{h, n};
   }
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
+    platform::memory::LargeVector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& sl : old)
       if (sl.node) place(sl.node, sl.hash);
   }
-  std::vector<Slot> slots_;
+  platform::memory::LargeVector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
 
+// Nodes live in an arena (on huge pages once there are many) and are never
+// freed; the ids count them per kind.
 struct Store {
-  std::deque<PropNode> props;
-  std::deque<ArithNode> ariths;
+  platform::memory::Arena nodes;
+  std::size_t props = 0;
+  std::size_t ariths = 0;
   InternTable<PropNode> prop_table;
   InternTable<ArithNode> arith_table;
 };
@@ -127,9 +131,8 @@ SmtProp intern(PropKind k, std::string name, std::vector<SmtProp> ps, std::vecto
   if (const PropNode* found = s.prop_table.find(&tmp, h)) return SmtProp(found);
   tmp.vars = children_vars(tmp);
   if (k == PropKind::SmtBoolVar) tmp.vars |= var_bit(tmp.name, true);
-  tmp.id = s.props.size();
-  s.props.push_back(std::move(tmp));
-  const PropNode* n = &s.props.back();
+  tmp.id = s.props++;
+  const PropNode* n = s.nodes.make<PropNode>(std::move(tmp));
   s.prop_table.insert(n, h);
   return SmtProp(n);
 }
@@ -142,9 +145,8 @@ SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtPr
   if (const ArithNode* found = s.arith_table.find(&tmp, h)) return SmtArith(found);
   tmp.vars = children_vars(tmp);
   if (k == ArithKind::SmtVar) tmp.vars |= var_bit(tmp.name, false);
-  tmp.id = s.ariths.size();
-  s.ariths.push_back(std::move(tmp));
-  const ArithNode* n = &s.ariths.back();
+  tmp.id = s.ariths++;
+  const ArithNode* n = s.nodes.make<ArithNode>(std::move(tmp));
   s.arith_table.insert(n, h);
   return SmtArith(n);
 }
