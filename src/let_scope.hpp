@@ -128,7 +128,7 @@ class Scope {
   // later lets, which hash-consing turns into the same nodes.
   template <class Node>
   static bool special_of(const Node* n, Special& out) {
-    const std::string& name = n->name;
+    const std::string& name = n->name();
     if (name.size() < 7 || name[0] != '(') return false;
     out.is_let = name[1] == 'l';
     out.index = 0;

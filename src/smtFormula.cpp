@@ -9,6 +9,8 @@
 #include "src/smtFormula.hpp"
 
 #include <deque>
+#include <initializer_list>
+#include <memory>
 #include <functional>
 #include <algorithm>
 #include "platform/hash.hpp"
@@ -20,8 +22,18 @@ namespace {
 
 inline std::size_t mix(std::size_t h, std::size_t v) { return platform::hash_combine(h, v); }
 
-template <class Node>
-std::size_t node_hash(const Node& n, std::size_t extra) {
+// What a node is made of, before it is looked up or stored.
+template <class Kind>
+struct Parts {
+  Kind kind;
+  std::int64_t value;
+  const std::string& name;
+  Children<SmtProp> props;
+  Children<SmtArith> terms;
+};
+
+template <class Kind>
+std::size_t parts_hash(const Parts<Kind>& n, std::size_t extra) {
   std::size_t h = static_cast<std::size_t>(n.kind) * 1000003u;
   h = mix(h, extra);
   h = mix(h, std::hash<std::string>()(n.name));
@@ -30,12 +42,12 @@ std::size_t node_hash(const Node& n, std::size_t extra) {
   return h;
 }
 
-bool same(const PropNode* a, const PropNode* b) {
-  return a->kind == b->kind && a->name == b->name && a->props == b->props && a->terms == b->terms;
+bool same(const PropNode* a, const Parts<PropKind>& b) {
+  return a->kind == b.kind && a->name() == b.name && a->props == b.props && a->terms == b.terms;
 }
-bool same(const ArithNode* a, const ArithNode* b) {
-  return a->kind == b->kind && a->value == b->value && a->name == b->name && a->props == b->props &&
-         a->terms == b->terms;
+bool same(const ArithNode* a, const Parts<ArithKind>& b) {
+  return a->kind == b.kind && a->value == b.value && a->name() == b.name && a->props == b.props &&
+         a->terms == b.terms;
 }
 // Final mixing, so that the low bits that pick a slot depend on every input.
 std::size_t finish(std::uint64_t h) {
@@ -46,9 +58,9 @@ std::size_t finish(std::uint64_t h) {
   h ^= h >> 33;
   return static_cast<std::size_t>(h);
 }
-std::size_t hash_of(const PropNode* n) { return finish(node_hash(*n, 0)); }
-std::size_t hash_of(const ArithNode* n) {
-  return finish(node_hash(*n, static_cast<std::size_t>(n->value)));
+std::size_t hash_of(const Parts<PropKind>& n) { return finish(parts_hash(n, 0)); }
+std::size_t hash_of(const Parts<ArithKind>& n) {
+  return finish(parts_hash(n, static_cast<std::size_t>(n.value)));
 }
 
 // The interning table: open addressing with linear probing over (hash,
@@ -57,8 +69,9 @@ std::size_t hash_of(const ArithNode* n) {
 template <class Node>
 class InternTable {
  public:
-  // The stored node equal to n, or nullptr; h is n's hash.
-  const Node* find(const Node* n, std::size_t h) const {
+  // The stored node made of n, or nullptr; h is n's hash.
+  template <class P>
+  const Node* find(const P& n, std::size_t h) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& sl = slots_[i];
@@ -116,40 +129,64 @@ std::uint64_t var_bit(const std::string& name, bool boolean) {
   return std::uint64_t(1) << (h % 64);
 }
 
-template <class Node>
-std::uint64_t children_vars(const Node& n) {
+std::uint64_t children_vars(Children<SmtProp> ps, Children<SmtArith> as) {
   std::uint64_t v = 0;
-  for (const SmtProp& p : n.props) v |= p.node()->vars;
-  for (const SmtArith& a : n.terms) v |= a.node()->vars;
+  for (const SmtProp& p : ps) v |= p.node()->vars;
+  for (const SmtArith& a : as) v |= a.node()->vars;
   return v;
 }
 
-SmtProp intern(PropKind k, std::string name, std::vector<SmtProp> ps, std::vector<SmtArith> as) {
+// A copy of a list of operands (or of a name) in the store.
+template <class T>
+Children<T> stored(Store& s, Children<T> l) {
+  if (l.empty()) return l;
+  T* data = static_cast<T*>(s.nodes.allocate(l.size() * sizeof(T), alignof(T)));
+  std::uninitialized_copy(l.begin(), l.end(), data);
+  return Children<T>(data, l.size());
+}
+const std::string* stored(Store& s, const std::string& name) {
+  static const std::string* const none = new std::string();
+  return name.empty() ? none : s.nodes.make<std::string>(name);
+}
+
+SmtProp intern(PropKind k, const std::string& name, Children<SmtProp> ps, Children<SmtArith> as) {
   Store& s = store();
-  PropNode tmp{k, 0, std::move(name), std::move(ps), std::move(as)};
-  const std::size_t h = hash_of(&tmp);
-  if (const PropNode* found = s.prop_table.find(&tmp, h)) return SmtProp(found);
-  tmp.vars = children_vars(tmp);
-  if (k == PropKind::SmtBoolVar) tmp.vars |= var_bit(tmp.name, true);
-  tmp.id = s.props++;
-  const PropNode* n = s.nodes.make<PropNode>(std::move(tmp));
+  const Parts<PropKind> parts{k, 0, name, ps, as};
+  const std::size_t h = hash_of(parts);
+  if (const PropNode* found = s.prop_table.find(parts, h)) return SmtProp(found);
+  std::uint64_t vars = children_vars(ps, as);
+  if (k == PropKind::SmtBoolVar) vars |= var_bit(name, true);
+  const PropNode* n = s.nodes.make<PropNode>(PropNode{
+      k, static_cast<std::uint32_t>(s.props++), stored(s, name), stored(s, ps), stored(s, as), vars});
   s.prop_table.insert(n, h);
   return SmtProp(n);
 }
 
-SmtArith intern(ArithKind k, std::int64_t v, std::string name, std::vector<SmtProp> ps,
-                std::vector<SmtArith> as) {
+SmtArith intern(ArithKind k, std::int64_t v, const std::string& name, Children<SmtProp> ps,
+                Children<SmtArith> as) {
   Store& s = store();
-  ArithNode tmp{k, 0, v, std::move(name), std::move(ps), std::move(as)};
-  const std::size_t h = hash_of(&tmp);
-  if (const ArithNode* found = s.arith_table.find(&tmp, h)) return SmtArith(found);
-  tmp.vars = children_vars(tmp);
-  if (k == ArithKind::SmtVar) tmp.vars |= var_bit(tmp.name, false);
-  tmp.id = s.ariths++;
-  const ArithNode* n = s.nodes.make<ArithNode>(std::move(tmp));
+  const Parts<ArithKind> parts{k, v, name, ps, as};
+  const std::size_t h = hash_of(parts);
+  if (const ArithNode* found = s.arith_table.find(parts, h)) return SmtArith(found);
+  std::uint64_t vars = children_vars(ps, as);
+  if (k == ArithKind::SmtVar) vars |= var_bit(name, false);
+  const ArithNode* n =
+      s.nodes.make<ArithNode>(ArithNode{k, static_cast<std::uint32_t>(s.ariths++), v, stored(s, name),
+                                        stored(s, ps), stored(s, as), vars});
   s.arith_table.insert(n, h);
   return SmtArith(n);
 }
+
+// The operand lists of the constructors below, as views.
+template <class T>
+Children<T> view(const std::vector<T>& l) {
+  return Children<T>(l.data(), l.size());
+}
+template <class T>
+Children<T> view(std::initializer_list<T> l) {
+  return Children<T>(l.begin(), l.size());
+}
+const std::string kNoName;
 
 }  // namespace
 
@@ -162,37 +199,39 @@ SmtArith::SmtArith() {
 }
 
 SmtProp SmtFalse() {
-  static const SmtProp f = intern(PropKind::SmtFalse, "", {}, {});
+  static const SmtProp f = intern(PropKind::SmtFalse, kNoName, {}, {});
   return f;
 }
 SmtProp SmtTrue() {
-  static const SmtProp t = intern(PropKind::SmtTrue, "", {}, {});
+  static const SmtProp t = intern(PropKind::SmtTrue, kNoName, {}, {});
   return t;
 }
 SmtProp SmtBoolVar(const std::string& name) { return intern(PropKind::SmtBoolVar, name, {}, {}); }
-SmtProp SmtNot(SmtProp f) { return intern(PropKind::SmtNot, "", {f}, {}); }
-SmtProp SmtOr(std::vector<SmtProp> l) { return intern(PropKind::SmtOr, "", std::move(l), {}); }
-SmtProp SmtAnd(std::vector<SmtProp> l) { return intern(PropKind::SmtAnd, "", std::move(l), {}); }
-SmtProp SmtImplies(SmtProp f, SmtProp g) { return intern(PropKind::SmtImplies, "", {f, g}, {}); }
-SmtProp SmtIff(std::vector<SmtProp> l) { return intern(PropKind::SmtIff, "", std::move(l), {}); }
-SmtProp SmtEq(SmtArith a, SmtArith b) { return intern(PropKind::SmtEq, "", {}, {a, b}); }
-SmtProp SmtGe(SmtArith a, SmtArith b) { return intern(PropKind::SmtGe, "", {}, {a, b}); }
-SmtProp SmtGt(SmtArith a, SmtArith b) { return intern(PropKind::SmtGt, "", {}, {a, b}); }
+SmtProp SmtNot(SmtProp f) { return intern(PropKind::SmtNot, kNoName, view({f}), {}); }
+SmtProp SmtOr(std::vector<SmtProp> l) { return intern(PropKind::SmtOr, kNoName, view(l), {}); }
+SmtProp SmtAnd(std::vector<SmtProp> l) { return intern(PropKind::SmtAnd, kNoName, view(l), {}); }
+SmtProp SmtImplies(SmtProp f, SmtProp g) {
+  return intern(PropKind::SmtImplies, kNoName, view({f, g}), {});
+}
+SmtProp SmtIff(std::vector<SmtProp> l) { return intern(PropKind::SmtIff, kNoName, view(l), {}); }
+SmtProp SmtEq(SmtArith a, SmtArith b) { return intern(PropKind::SmtEq, kNoName, {}, view({a, b})); }
+SmtProp SmtGe(SmtArith a, SmtArith b) { return intern(PropKind::SmtGe, kNoName, {}, view({a, b})); }
+SmtProp SmtGt(SmtArith a, SmtArith b) { return intern(PropKind::SmtGt, kNoName, {}, view({a, b})); }
 
-SmtArith SmtConst(std::int64_t n) { return intern(ArithKind::SmtConst, n, "", {}, {}); }
+SmtArith SmtConst(std::int64_t n) { return intern(ArithKind::SmtConst, n, kNoName, {}, {}); }
 SmtArith SmtVar(const std::string& name) { return intern(ArithKind::SmtVar, 0, name, {}, {}); }
-SmtArith SmtAdd(std::vector<SmtArith> l) { return intern(ArithKind::SmtAdd, 0, "", {}, std::move(l)); }
-SmtArith SmtSub(std::vector<SmtArith> l) { return intern(ArithKind::SmtSub, 0, "", {}, std::move(l)); }
-SmtArith SmtMul(std::vector<SmtArith> l) { return intern(ArithKind::SmtMul, 0, "", {}, std::move(l)); }
+SmtArith SmtAdd(std::vector<SmtArith> l) { return intern(ArithKind::SmtAdd, 0, kNoName, {}, view(l)); }
+SmtArith SmtSub(std::vector<SmtArith> l) { return intern(ArithKind::SmtSub, 0, kNoName, {}, view(l)); }
+SmtArith SmtMul(std::vector<SmtArith> l) { return intern(ArithKind::SmtMul, 0, kNoName, {}, view(l)); }
 SmtArith SmtIte(SmtProp c, SmtArith a, SmtArith b) {
-  return intern(ArithKind::SmtIte, 0, "", {c}, {a, b});
+  return intern(ArithKind::SmtIte, 0, kNoName, view({c}), view({a, b}));
 }
 
 SmtProp rebuild(SmtProp p, std::vector<SmtProp> props, std::vector<SmtArith> terms) {
-  return intern(p.kind(), p.name(), std::move(props), std::move(terms));
+  return intern(p.kind(), p.name(), view(props), view(terms));
 }
 SmtArith rebuild(SmtArith a, std::vector<SmtProp> props, std::vector<SmtArith> terms) {
-  return intern(a.kind(), a.value(), a.name(), std::move(props), std::move(terms));
+  return intern(a.kind(), a.value(), a.name(), view(props), view(terms));
 }
 
 // ---------------------------------------------------------------- problem

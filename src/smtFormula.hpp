@@ -20,9 +20,11 @@
 //   SmtIte                       props() = [c], terms() = [a, b]
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,6 +58,32 @@ struct PropNode;
 struct ArithNode;
 class SmtArith;
 
+// The operands of a node: an array stored with the node, read like a
+// constant vector (and copied into one where a caller builds a new list).
+template <class T>
+class Children {
+ public:
+  Children() = default;
+  Children(const T* data, std::size_t n) : data_(data), size_(static_cast<std::uint32_t>(n)) {}
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
+  std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(begin()); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T& front() const { return data_[0]; }
+  const T& back() const { return data_[size_ - 1]; }
+  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+  friend bool operator==(const Children& a, const Children& b) {
+    return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  const T* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
+
 // A Boolean formula of a parsed problem (a handle to a shared node).
 class SmtProp {
  public:
@@ -64,8 +92,8 @@ class SmtProp {
   PropKind kind() const;
   std::size_t id() const;  // dense, unique per distinct tree
   const std::string& name() const;
-  const std::vector<SmtProp>& props() const;
-  const std::vector<SmtArith>& terms() const;
+  const Children<SmtProp>& props() const;
+  const Children<SmtArith>& terms() const;
   const PropNode* node() const { return n_; }
   bool operator==(const SmtProp& o) const { return n_ == o.n_; }
   bool operator!=(const SmtProp& o) const { return n_ != o.n_; }
@@ -83,8 +111,8 @@ class SmtArith {
   std::size_t id() const;
   std::int64_t value() const;
   const std::string& name() const;
-  const std::vector<SmtProp>& props() const;
-  const std::vector<SmtArith>& terms() const;
+  const Children<SmtProp>& props() const;
+  const Children<SmtArith>& terms() const;
   const ArithNode* node() const { return n_; }
   bool operator==(const SmtArith& o) const { return n_ == o.n_; }
   bool operator!=(const SmtArith& o) const { return n_ != o.n_; }
@@ -97,38 +125,42 @@ class SmtArith {
 // name and kind, shared by colliding names), so that a substitution can pass
 // over subtrees that cannot contain what it replaces. `rebuilt` caches the
 // node's rebuild without replacement (see `sub_aa`).
+// A node's operands and name are stored next to it in the node store; a
+// node without a name points at a shared empty string.
 struct PropNode {
   PropKind kind;
-  std::size_t id;
-  std::string name;
-  std::vector<SmtProp> props;
-  std::vector<SmtArith> terms;
+  std::uint32_t id;
+  const std::string* name_;
+  Children<SmtProp> props;
+  Children<SmtArith> terms;
   std::uint64_t vars = 0;
   mutable const PropNode* rebuilt = nullptr;
+  const std::string& name() const { return *name_; }
 };
 
 struct ArithNode {
   ArithKind kind;
-  std::size_t id;
+  std::uint32_t id;
   std::int64_t value;
-  std::string name;
-  std::vector<SmtProp> props;
-  std::vector<SmtArith> terms;
+  const std::string* name_;
+  Children<SmtProp> props;
+  Children<SmtArith> terms;
   std::uint64_t vars = 0;
   mutable const ArithNode* rebuilt = nullptr;
+  const std::string& name() const { return *name_; }
 };
 
 inline PropKind SmtProp::kind() const { return n_->kind; }
 inline std::size_t SmtProp::id() const { return n_->id; }
-inline const std::string& SmtProp::name() const { return n_->name; }
-inline const std::vector<SmtProp>& SmtProp::props() const { return n_->props; }
-inline const std::vector<SmtArith>& SmtProp::terms() const { return n_->terms; }
+inline const std::string& SmtProp::name() const { return n_->name(); }
+inline const Children<SmtProp>& SmtProp::props() const { return n_->props; }
+inline const Children<SmtArith>& SmtProp::terms() const { return n_->terms; }
 inline ArithKind SmtArith::kind() const { return n_->kind; }
 inline std::size_t SmtArith::id() const { return n_->id; }
 inline std::int64_t SmtArith::value() const { return n_->value; }
-inline const std::string& SmtArith::name() const { return n_->name; }
-inline const std::vector<SmtProp>& SmtArith::props() const { return n_->props; }
-inline const std::vector<SmtArith>& SmtArith::terms() const { return n_->terms; }
+inline const std::string& SmtArith::name() const { return n_->name(); }
+inline const Children<SmtProp>& SmtArith::props() const { return n_->props; }
+inline const Children<SmtArith>& SmtArith::terms() const { return n_->terms; }
 
 // Plain node constructors: each builds exactly the node asked for.
 SmtProp SmtFalse();

@@ -62,7 +62,7 @@ class Printer {
 
   // "(op %a)" over a list printed in a box with blanks between the elements.
   template <class T>
-  void list(const char* op, const std::vector<T>& l) {
+  void list(const char* op, const Children<T>& l) {
     text(")");
     box(false);
     for (std::size_t i = l.size(); i-- > 0;) {

@@ -176,7 +176,7 @@ class Translator {
       stack.pop_back();
       if ((it.is_prop ? it.p->vars : it.a->vars) == 0) continue;  // no variable below
       if (!it.is_prop && it.a->kind == ArithKind::SmtVar) {
-        bound_line(it.a->name, var_bounds_.at(it.a));
+        bound_line(it.a->name(), var_bounds_.at(it.a));
         continue;
       }
       if (it.is_prop)
