@@ -119,16 +119,19 @@ class Machine {
     EIte   // either
   };
 
+  // A frame holds no values of its own: the operands it has read so far are
+  // the top of the operand stacks from its bases up, and a let's binding
+  // name is the top of the name stack, so that a frame of a nesting
+  // 100 000 deep costs a few bytes.
   struct Frame {
     FK kind;
-    K op;       // the operator of a list or comparison
-    Mode mode;  // what a parenthesis or a let body holds
+    K op;                          // the operator of a list or comparison
+    Mode mode;                     // what a parenthesis or a let body holds
+    bool then_is_formula = false;  // ite in "either" mode: the then branch's kind
     int step = 0;
-    std::vector<SmtProp> ps;
-    std::vector<SmtArith> as;
-    std::string name;
-    Val saved;
     int mark = -1;  // the let scope to return to
+    std::uint32_t ps_base = 0;
+    std::uint32_t as_base = 0;
   };
 
   // ------------------------------------------------------- values and frames
@@ -148,12 +151,40 @@ class Machine {
     f.kind = k;
     f.op = op;
     f.mode = m;
-    stack_.push_back(std::move(f));
+    f.ps_base = static_cast<std::uint32_t>(ps_.size());
+    f.as_base = static_cast<std::uint32_t>(as_.size());
+    stack_.push_back(f);
   }
   Frame pop() {
-    Frame f = std::move(stack_.back());
+    Frame f = stack_.back();
     stack_.pop_back();
     return f;
+  }
+  // The operands frame g read, taken off the operand stack.
+  std::vector<SmtProp> take_props(const Frame& g) {
+    std::vector<SmtProp> l(ps_.begin() + g.ps_base, ps_.end());
+    ps_.resize(g.ps_base);
+    return l;
+  }
+  std::vector<SmtArith> take_terms(const Frame& g) {
+    std::vector<SmtArith> l(as_.begin() + g.as_base, as_.end());
+    as_.resize(g.as_base);
+    return l;
+  }
+  SmtProp pop_prop() {
+    SmtProp p = ps_.back();
+    ps_.pop_back();
+    return p;
+  }
+  SmtArith pop_term() {
+    SmtArith a = as_.back();
+    as_.pop_back();
+    return a;
+  }
+  std::string pop_name() {
+    std::string n = std::move(names_.back());
+    names_.pop_back();
+    return n;
   }
   // Moves frame f on to step s and reads its next phrase in mode m.
   void read(Frame& f, int s, Mode m) {
@@ -355,17 +386,18 @@ class Machine {
   void formula_list(Frame& f) {
     enum { kFirst, kMore };
     if (f.step == kFirst) return read(f, kMore, Mode::F);
-    f.ps.push_back(take().b);
+    ps_.push_back(take().b);
     K k = peek().kind;
     if (first_formula(k)) return start(Mode::F);
     if (k != K::RPAREN) error();
     next();
     Frame g = pop();
+    const std::vector<SmtProp> ops = take_props(g);
     switch (g.op) {
-      case K::OR: return yield_b(Ops::big_or(g.ps));
-      case K::AND: return yield_b(Ops::big_and(g.ps));
-      case K::IFF: return yield_b(Ops::big_iff(g.ps));
-      default: return yield_b(xor_chain(g.ps));
+      case K::OR: return yield_b(Ops::big_or(ops));
+      case K::AND: return yield_b(Ops::big_and(ops));
+      case K::IFF: return yield_b(Ops::big_iff(ops));
+      default: return yield_b(xor_chain(ops));
     }
   }
 
@@ -373,26 +405,27 @@ class Machine {
     enum { kPremise, kConclusion, kClose };
     if (f.step == kPremise) return read(f, kConclusion, Mode::F);
     if (f.step == kConclusion) {
-      f.ps.push_back(take().b);
+      ps_.push_back(take().b);
       return read(f, kClose, Mode::F);
     }
     SmtProp b = take().b;
     expect(K::RPAREN);
-    Frame g = pop();
-    yield_b(Ops::implies(g.ps[0], b));
+    pop();
+    SmtProp a = pop_prop();
+    yield_b(Ops::implies(a, b));
   }
 
   void comparison(Frame& f) {
     enum { kLeft, kRight, kClose };
     if (f.step == kLeft) return read(f, kRight, Mode::T);
     if (f.step == kRight) {
-      f.as.push_back(take().a);
+      as_.push_back(take().a);
       return read(f, kClose, Mode::T);
     }
     SmtArith b = take().a;
     expect(K::RPAREN);
     Frame g = pop();
-    SmtArith a = g.as[0];
+    SmtArith a = pop_term();
     switch (g.op) {
       case K::GT: return yield_b(SmtFormula::SmtGt(a, b));
       case K::GE: return yield_b(SmtFormula::SmtGe(a, b));
@@ -406,12 +439,14 @@ class Machine {
   void ite_of_formulas(Frame& f) {
     enum { kCondition, kThen, kElse, kDone };
     if (f.step != kDone) {
-      if (f.step != kCondition) f.ps.push_back(take().b);
+      if (f.step != kCondition) ps_.push_back(take().b);
       return read(f, f.step + 1, Mode::F);
     }
     SmtProp b = take().b;
-    Frame g = pop();
-    yield_b(ite_formula(g.ps[0], g.ps[1], b));
+    pop();
+    SmtProp a = pop_prop();
+    SmtProp c = pop_prop();
+    yield_b(ite_formula(c, a, b));
   }
 
   // "~" term.
@@ -427,17 +462,18 @@ class Machine {
   void term_list(Frame& f) {
     enum { kFirst, kMore };
     if (f.step == kFirst) return read(f, kMore, Mode::T);
-    f.as.push_back(take().a);
+    as_.push_back(take().a);
     K k = peek().kind;
     if (first_term(k)) return start(Mode::T);
     if constexpr (Lang::kTermListChecksParen) {
       if (k != K::RPAREN) error();
     }
     Frame g = pop();
+    const std::vector<SmtArith> ops = take_terms(g);
     switch (g.op) {
-      case K::ADD: return yield_a(Ops::big_add(g.as));
-      case K::SUB: return yield_a(Ops::big_sub(g.as));
-      default: return yield_a(Ops::big_mul(g.as));
+      case K::ADD: return yield_a(Ops::big_add(ops));
+      case K::SUB: return yield_a(Ops::big_sub(ops));
+      default: return yield_a(Ops::big_mul(ops));
     }
   }
 
@@ -446,16 +482,18 @@ class Machine {
     enum { kCondition, kThen, kElse, kDone };
     if (f.step == kCondition) return read(f, kThen, Mode::F);
     if (f.step == kThen) {
-      f.ps.push_back(take().b);
+      ps_.push_back(take().b);
       return read(f, kElse, Mode::T);
     }
     if (f.step == kElse) {
-      f.as.push_back(take().a);
+      as_.push_back(take().a);
       return read(f, kDone, Mode::T);
     }
     SmtArith b = take().a;
-    Frame g = pop();
-    yield_a(Ops::ite(g.ps[0], g.as[0], b));
+    pop();
+    SmtArith a = pop_term();
+    SmtProp c = pop_prop();
+    yield_a(Ops::ite(c, a, b));
   }
 
   // ite where a term or a formula may stand: the then branch decides.
@@ -463,17 +501,28 @@ class Machine {
     enum { kCondition, kThen, kElse, kDone };
     if (f.step == kCondition) return read(f, kThen, Mode::F);
     if (f.step == kThen) {
-      f.ps.push_back(take().b);
+      ps_.push_back(take().b);
       return read(f, kElse, Mode::E);
     }
     if (f.step == kElse) {
-      f.saved = take();
-      return read(f, kDone, f.saved.is_formula ? Mode::F : Mode::T);
+      Val then = take();
+      f.then_is_formula = then.is_formula;
+      if (then.is_formula)
+        ps_.push_back(then.b);
+      else
+        as_.push_back(then.a);
+      return read(f, kDone, then.is_formula ? Mode::F : Mode::T);
     }
     Val y = take();
     Frame g = pop();
-    if (g.saved.is_formula) return yield_b(ite_formula(g.ps[0], g.saved.b, y.b));
-    yield_a(Ops::ite(g.ps[0], g.saved.a, y.a));
+    if (g.then_is_formula) {
+      SmtProp a = pop_prop();
+      SmtProp c = pop_prop();
+      return yield_b(ite_formula(c, a, y.b));
+    }
+    SmtArith a = pop_term();
+    SmtProp c = pop_prop();
+    yield_a(Ops::ite(c, a, y.a));
   }
 
   // SMT-LIB 1.2: let "(" name term ")" formula.
@@ -485,17 +534,18 @@ class Machine {
     enum { kName, kValue, kBody };
     if (f.step == kName) {
       expect(K::LPAREN);
-      f.name = expect_text(K::ID);
+      names_.push_back(expect_text(K::ID));
       return read(f, kValue, value);
     }
     if (f.step == kValue) {
       Val v = take();
       expect(K::RPAREN);
       f.mark = lets_.mark();
+      const std::string name = pop_name();
       if (value == Mode::T)
-        lets_.bind_term_only(f.name, v.a);
+        lets_.bind_term_only(name, v.a);
       else
-        lets_.bind_formula(f.name, v.b);
+        lets_.bind_formula(name, v.b);
       return read(f, kBody, Mode::F);
     }
     SmtProp body = take().b;
@@ -517,7 +567,7 @@ class Machine {
         K k = peek().kind;
         if (k == K::LPAREN) {
           next();
-          f.name = expect_text(K::ID);
+          names_.push_back(expect_text(K::ID));
           return read(f, kValue, Mode::E);
         }
         if (k != K::RPAREN) error();
@@ -527,10 +577,11 @@ class Machine {
       case kValue: {
         Val v = take();
         expect(K::RPAREN);
+        const std::string name = pop_name();
         if (v.is_formula)
-          lets_.bind_formula(f.name, v.b);
+          lets_.bind_formula(name, v.b);
         else
-          lets_.bind_term(f.name, v.a);
+          lets_.bind_term(name, v.a);
         f.step = kBinding;
         return;
       }
@@ -547,6 +598,9 @@ class Machine {
   Reader::Lexbuf& lb_;
   std::optional<Token> la_;
   std::deque<Frame> stack_;  // grows without moving the frames in it
+  std::vector<SmtProp> ps_;  // the operands read by open frames
+  std::vector<SmtArith> as_;
+  std::vector<std::string> names_;  // the names of bindings whose values are being read
   bool have_ = false;
   Val ret_;
   LetScope::Scope lets_;
