@@ -192,7 +192,7 @@ class Evaluate {
         if (Scope::Special sp; special(it, sp)) {
           Item t{};
           if (!target(it, sp, t)) {
-            const std::string& name = s_.passes_[sp.index].name;
+            const std::string& name = s_.name_of(s_.passes_[sp.index]);
             memo_.emplace(k, Result{it.is_prop ? static_cast<const void*>(SmtBoolVar(name).node())
                                                : static_cast<const void*>(SmtVar(name).node()),
                                     0});
@@ -355,12 +355,12 @@ std::string Scope::special_name(bool is_let, int index) {
   return (is_let ? "(let " : "(ref ") + std::to_string(index) + ")";
 }
 
-void Scope::push(Pass p) {
+void Scope::push(const std::string& name, Pass p) {
   p.parent = top_;
   p.depth = top_ < 0 ? 1 : passes_[top_].depth + 1;
   top_ = static_cast<int>(passes_.size());
-  if (p.binds_term) p.term_entry = term_scope_.bind(p.name, top_, p.shadowed_term);
-  if (p.binds_formula) p.formula_entry = formula_scope_.bind(p.name, top_, p.shadowed_formula);
+  if (p.binds_term) p.term_entry = term_scope_.bind(name, top_, p.shadowed_term);
+  if (p.binds_formula) p.formula_entry = formula_scope_.bind(name, top_, p.shadowed_formula);
   passes_.push_back(std::move(p));
 }
 
@@ -411,7 +411,7 @@ void Scope::Names::clear() {
 std::string Scope::term_name_of(SmtArith value) {
   Special sp;
   if (!special_of(value.node(), sp)) return value.kind() == ArithKind::SmtVar ? value.name() : "";
-  if (!sp.is_let) return passes_[sp.index].name;
+  if (!sp.is_let) return name_of(passes_[sp.index]);
   SmtArith image = Evaluate(*this, top_ < 0 ? 0 : passes_[top_].depth).run(value, top_);
   return image.kind() == ArithKind::SmtVar ? image.name() : "";
 }
@@ -420,15 +420,15 @@ void Scope::bind_term(const std::string& name, SmtArith value) {
   const std::string ident = term_name_of(value);
   if (ident.empty()) return bind_term_only(name, value);
   SmtProp formula = bool_var(ident);
-  push(Pass{0, 0, name, true, true, value, formula});
+  push(name, Pass{0, 0, true, true, value, formula});
 }
 
 void Scope::bind_term_only(const std::string& name, SmtArith value) {
-  push(Pass{0, 0, name, true, false, value, SmtProp()});
+  push(name, Pass{0, 0, true, false, value, SmtProp()});
 }
 
 void Scope::bind_formula(const std::string& name, SmtProp value) {
-  push(Pass{0, 0, name, false, true, SmtArith(), value});
+  push(name, Pass{0, 0, false, true, SmtArith(), value});
 }
 
 int Scope::let_record(int mark, Let l) {

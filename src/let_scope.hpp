@@ -80,6 +80,7 @@ class Scope {
     // Binds `name` to `binding`; returns the name's entry and sets
     // `shadowed` to the binding it hides.
     int bind(const std::string& name, int binding, int& shadowed);
+    const std::string& name(int entry) const { return entries_[static_cast<std::size_t>(entry)].name; }
     void restore(int entry, int binding) { entries_[static_cast<std::size_t>(entry)].binding = binding; }
     // Forgets every name.
     void clear();
@@ -100,7 +101,6 @@ class Scope {
   struct Pass {
     int parent;
     int depth;  // 1 for a binding of the outermost let
-    std::string name;
     bool binds_term;
     bool binds_formula;
     SmtArith term;
@@ -122,7 +122,11 @@ class Scope {
     int index;  // into lets_ or passes_
   };
 
-  void push(Pass p);
+  void push(const std::string& name, Pass p);
+  // The name a binding binds, kept by the scope's name tables.
+  const std::string& name_of(const Pass& p) const {
+    return p.binds_term ? term_scope_.name(p.term_entry) : formula_scope_.name(p.formula_entry);
+  }
   // What a leaf stands for, read from its name: "(ref N)" for binding N,
   // "(let N)" for let N; false for every other node. The names are reused by
   // later lets, which hash-consing turns into the same nodes.
