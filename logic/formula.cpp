@@ -17,6 +17,7 @@
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
 #include "platform/hash.hpp"
+#include "platform/memory.hpp"
 
 namespace Formula {
 
@@ -106,7 +107,7 @@ class Index {
 
   // Removes every node index from limit on; the table shrinks to fit.
   void keep_below(std::uint32_t limit) {
-    std::vector<Slot> old;
+    platform::memory::LargeVector<Slot> old;
     old.swap(slots_);
     count_ = 0;
     for (const Slot& s : old) count_ += s.index != kEmpty && s.index < limit;
@@ -136,7 +137,7 @@ class Index {
     std::uint32_t index;
   };
   void grow() {
-    std::vector<Slot> old;
+    platform::memory::LargeVector<Slot> old;
     old.swap(slots_);
     slots_.assign(old.size() * 2, Slot{0, kEmpty});
     mask_ = slots_.size() - 1;
@@ -147,7 +148,7 @@ class Index {
       slots_[i] = s;
     }
   }
-  std::vector<Slot> slots_;
+  platform::memory::LargeVector<Slot> slots_;  // on huge pages once large
   std::size_t mask_;
   std::size_t count_ = 0;
 };

@@ -33,6 +33,7 @@
 #include "logic/formula.hpp"
 #include "logic/interface.hpp"
 #include "logic/monad.hpp"
+#include "platform/memory.hpp"
 #include "logic/number.hpp"
 #include "logic/state.hpp"
 #include "platform/failure.hpp"
@@ -117,15 +118,16 @@ class Cnf {
   }
   // Frees the storage (the list becomes empty).
   void release() {
-    std::vector<LitCode>().swap(lits_);
-    std::vector<std::uint32_t>().swap(ends_);
+    decltype(lits_)().swap(lits_);
+    decltype(ends_)().swap(ends_);
   }
   // The clauses as nested lists of formulas (for tests and debugging).
   std::vector<std::vector<Prop>> to_lists() const;
 
  private:
-  std::vector<LitCode> lits_;
-  std::vector<std::uint32_t> ends_;
+  // Large lists of clauses live on huge pages (see platform/memory.hpp).
+  platform::memory::LargeVector<LitCode> lits_;
+  platform::memory::LargeVector<std::uint32_t> ends_;
 };
 
 // ---------------------------------------------------------------------------

@@ -67,7 +67,7 @@ void Cnf::reverse() {
   std::reverse(lits_.begin(), lits_.end());
   // The clauses now stand in reverse order, each with its literals reversed.
   std::size_t n = ends_.size();
-  std::vector<std::uint32_t> lengths(n);
+  platform::memory::LargeVector<std::uint32_t> lengths(n);
   for (std::size_t i = 0; i < n; ++i) lengths[i] = ends_[i] - (i == 0 ? 0 : ends_[i - 1]);
   std::uint32_t pos = 0;
   for (std::size_t i = 0; i < n; ++i) {
