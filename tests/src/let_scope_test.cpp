@@ -233,6 +233,34 @@ TEST(LetScope, LetFormsOfBothLanguages) {
   for (const Form& f : smt12) EXPECT_EQ(b_to_string(read1(f.text)), f.expected) << f.text;
 }
 
+// Names bound, shadowed and referred to while the scope's name table grows
+// (it starts with room for 32 names): 200 bindings in one list, then an
+// inner let rebinding some of them in terms of others.
+TEST(LetScope, ShadowingHoldsWhileTheNameTableGrows) {
+  std::vector<std::pair<std::string, SmtArith>> bindings;  // in order, as read
+  std::string outer;
+  for (int i = 0; i < 200; ++i) {
+    const std::string v = "v" + std::to_string(i);
+    SmtArith value =
+        i == 0 ? SmtConst(0) : Ops::big_add({SmtVar("v" + std::to_string(i / 2)), SmtConst(1)});
+    outer += "(" + v + (i == 0 ? " 0" : " (+ v" + std::to_string(i / 2) + " 1)") + ")";
+    bindings.push_back({v, value});
+  }
+  const std::string inner = "((v3 v150) (w v3) (v150 (+ w v199)))";
+  bindings.push_back({"v3", SmtVar("v150")});
+  bindings.push_back({"w", SmtVar("v3")});
+  bindings.push_back({"v150", Ops::big_add({SmtVar("w"), SmtVar("v199")})});
+  const std::string text = "(let (" + outer + ") (let " + inner + " (> (+ v3 v150) (+ w v7))))";
+  // The reference: substitute the bindings one after another, the last first.
+  SmtProp expected =
+      SmtGt(Ops::big_add({SmtVar("v3"), SmtVar("v150")}), Ops::big_add({SmtVar("w"), SmtVar("v7")}));
+  for (auto i = bindings.rbegin(); i != bindings.rend(); ++i)
+    expected = sub_ab(SmtVar(i->first), i->second, expected);
+  SmtProp got = read2(text);
+  EXPECT_EQ(b_to_string(got), b_to_string(expected));
+  EXPECT_EQ(got, expected);
+}
+
 // x0 = 1, each next binding one more than the one before, the body x_n > 0.
 std::string chain2(int n) {
   std::string s;
