@@ -11,30 +11,30 @@
 //
 // Signals: who installs which handler, for how long, and what it restores.
 //
-//   code                     signals               handler, while              afterwards
-//   -----------------------  --------------------  --------------------------
-//   --------------------------- process runner, parent   SIGTERM, SIGALRM      sets the stop flag, for
-//   default dispositions (util/process.cpp:                             one engine call (blocked,
-//   "-t", "-comp")                                 let in only inside waits)
-//                            SIGINT, SIGHUP,       the same handler, same      what was there before; a
-//                            SIGQUIT               time, unless ignored on     signal ignored on entry
-//                            stays
-//                                                  entry                       ignored and gets no
-//                                                  handler
-//   process runner, child    SIGTERM, SIGALRM      default from its start      (the child ends)
-//                            SIGINT, SIGHUP,       what the parent had before
-//                            SIGQUIT               the call
-//   job pool (process2.cpp)  SIGTERM, SIGALRM      sets the stop flag, for     what was there before
-//                                                  one pool call or one
-//                                                  supervised program run
-//   external back end        SIGTERM, SIGALRM      sets a stop request, while  default dispositions
-//   (logic/korvel.cpp)                             its program runs
-//   pseudo-Boolean back end  SIGINT, SIGTERM       writes a "TERMINATED"       default dispositions
-//   (logic/accessMinisatP)                         comment, for one solve
-//                            SIGPIPE               ignored while the problem   what was there before
-//                                                  is written to the program
-//   every forked child       -                     dies by SIGKILL when its    -
-//                                                  parent dies (die_with_parent)
+// clang-format off
+//   code                      signals           handler, while                  afterwards
+//   ------------------------  ----------------  ------------------------------  ------------------
+//   process runner, parent    SIGTERM, SIGALRM  sets the stop flag, for one     default
+//   (util/process.cpp:                          engine call (blocked, let in    dispositions
+//   "-t", "-comp")                              only inside waits)
+//                             SIGINT, SIGHUP,   the same handler, same time,    what was there
+//                             SIGQUIT           unless ignored on entry (a      before
+//                                               signal ignored stays ignored)
+//   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
+//                             SIGINT, SIGHUP,   what the parent had before
+//                             SIGQUIT           the call
+//   job pool (process2.cpp)   SIGTERM, SIGALRM  sets the stop flag, for one     what was there
+//                                               pool call or one supervised     before
+//                                               program run
+//   external back end         SIGTERM, SIGALRM  sets a stop request, while its  default
+//   (logic/korvel.cpp)                          program runs                    dispositions
+//   pseudo-Boolean back end   SIGINT, SIGTERM   writes a "TERMINATED" comment,  default
+//   (logic/accessMinisatP)                      for one solve                   dispositions
+//                             SIGPIPE           ignored while the problem is    what was there
+//                                               written to the program          before
+//   every forked child        -                 dies by SIGKILL when its        -
+//                                               parent dies (die_with_parent)
+// clang-format on
 //
 // A program started through `spawn` begins with default dispositions for
 // the signals it is given and with the caller's signal mask.
