@@ -28,8 +28,9 @@
 //                                               program run
 //   external back end         SIGTERM, SIGALRM  sets a stop request, while its  default
 //   (logic/korvel.cpp)                          program runs                    dispositions
-//   pseudo-Boolean back end   SIGINT, SIGTERM   writes a "TERMINATED" comment,  default
-//   (logic/accessMinisatP)                      for one solve                   dispositions
+//   pseudo-Boolean back end   SIGINT, SIGTERM   writes an "INTERRUPTED" or      default
+//   (logic/accessMinisatP)                      "TERMINATED" comment, for one   dispositions
+//                                               solve
 //                             SIGPIPE           ignored while the problem is    what was there
 //                                               written to the program          before
 //   every forked child        -                 dies by SIGKILL when its        -
