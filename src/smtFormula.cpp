@@ -108,9 +108,13 @@ class InternTable {
 };
 
 // Nodes live in an arena (on huge pages once there are many) and are never
-// freed; the ids count them per kind.
+// freed; the ids count them per kind. Names are kept on the ordinary heap:
+// a long name's characters are a heap block of its own, which a leak
+// checker must be able to reach from a heap object (it does not scan the
+// arena's mapped blocks).
 struct Store {
   platform::memory::Arena nodes;
+  std::deque<std::string> names;
   std::size_t props = 0;
   std::size_t ariths = 0;
   InternTable<PropNode> prop_table;
@@ -146,7 +150,7 @@ Children<T> stored(Store& s, Children<T> l) {
 }
 const std::string* stored(Store& s, const std::string& name) {
   static const std::string* const none = new std::string();
-  return name.empty() ? none : s.nodes.make<std::string>(name);
+  return name.empty() ? none : &s.names.emplace_back(name);
 }
 
 SmtProp intern(PropKind k, const std::string& name, Children<SmtProp> ps, Children<SmtArith> as) {

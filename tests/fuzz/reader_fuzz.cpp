@@ -342,6 +342,13 @@ int main(int argc, char** argv) {
   std::string input;
   g_current = &input;
   g_save = s.save.c_str();
+  // A report at exit (the leak check) comes after input and s are gone.
+  struct Forget {
+    ~Forget() {
+      g_current = nullptr;
+      g_save = nullptr;
+    }
+  } forget;
   std::signal(SIGALRM, on_guard);
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(on_sanitizer_death);
 
