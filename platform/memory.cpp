@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::memory {
 
@@ -14,6 +15,7 @@ constexpr std::size_t kHuge = std::size_t(2) << 20;
 constexpr std::size_t kFirstChunk = std::size_t(64) << 10;
 constexpr std::size_t kLastChunk = std::size_t(32) << 20;
 
+#if !defined(__SANITIZE_ADDRESS__)
 std::size_t page_size() {
   static const std::size_t p = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   return p;
@@ -32,9 +34,26 @@ void* map_anonymous(std::size_t length) {
   if (p == MAP_FAILED) throw std::bad_alloc();
   return p;
 }
+#endif
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the blocks come from the checked heap instead, so
+// that an overrun inside an arena or a large array is reported and a leak
+// checker scans what they point to.
+std::align_val_t block_alignment(std::size_t bytes) {
+  return std::align_val_t(bytes >= kHuge ? kHuge : 4096);
+}
+
+void* map_block(std::size_t bytes) {
+  void* p = ::operator new(bytes, block_alignment(bytes));
+  std::memset(p, 0, bytes);
+  return p;
+}
+
+void release_block(void* p, std::size_t bytes) { ::operator delete(p, block_alignment(bytes)); }
+#else
 void* map_block(std::size_t bytes) {
   const std::size_t length = mapped_length(std::max<std::size_t>(bytes, 1));
   if (length < kHuge) return map_anonymous(length);
@@ -55,6 +74,7 @@ void* map_block(std::size_t bytes) {
 void release_block(void* p, std::size_t bytes) {
   munmap(p, mapped_length(std::max<std::size_t>(bytes, 1)));
 }
+#endif
 
 Arena::~Arena() {
   for (const Chunk& c : chunks_) release_block(c.base, c.bytes);

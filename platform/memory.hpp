@@ -10,7 +10,9 @@
 // problem never maps a huge page. Where huge pages are not available the
 // blocks are plain anonymous memory and everything works the same.
 //
-// Failure to get memory throws std::bad_alloc, as operator new does.
+// Failure to get memory throws std::bad_alloc, as operator new does. Under
+// AddressSanitizer the blocks come from the checked heap instead, so that
+// the sanitizer sees overruns inside them and its leak check scans them.
 #pragma once
 
 #include <cstddef>

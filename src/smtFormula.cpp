@@ -143,7 +143,7 @@ std::uint64_t children_vars(Children<SmtProp> ps, Children<SmtArith> as) {
 // A copy of a list of operands (or of a name) in the store.
 template <class T>
 Children<T> stored(Store& s, Children<T> l) {
-  if (l.empty()) return l;
+  if (l.empty()) return Children<T>();
   T* data = static_cast<T*>(s.nodes.allocate(l.size() * sizeof(T), alignof(T)));
   std::uninitialized_copy(l.begin(), l.end(), data);
   return Children<T>(data, l.size());

@@ -59,7 +59,8 @@ struct ArithNode;
 class SmtArith;
 
 // The operands of a node: an array stored with the node, read like a
-// constant vector (and copied into one where a caller builds a new list).
+// constant vector; a copy into a vector is spelled out where a caller
+// builds a new list.
 template <class T>
 class Children {
  public:
@@ -74,7 +75,7 @@ class Children {
   const T& operator[](std::size_t i) const { return data_[i]; }
   const T& front() const { return data_[0]; }
   const T& back() const { return data_[size_ - 1]; }
-  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+  explicit operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
   friend bool operator==(const Children& a, const Children& b) {
     return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
   }

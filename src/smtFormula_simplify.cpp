@@ -255,7 +255,7 @@ SmtProp simp_comp_rule(Bounds& b, const SmtProp& a) {
 std::vector<SmtProp> learn_comp_rule(Bounds& b, const SmtProp& a) {
   if (a.kind() != PropKind::SmtGt || a.terms()[1].kind() != ArithKind::SmtAdd) return {};
   const SmtArith& l = a.terms()[0];
-  const std::vector<SmtArith>& ts = a.terms()[1].terms();
+  const Children<SmtArith>& ts = a.terms()[1].terms();
   for (const SmtArith& t : ts)
     if (b.lower(t) < 0) return {};
   std::vector<SmtProp> out;

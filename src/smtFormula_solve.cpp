@@ -198,7 +198,7 @@ class Translator {
     for (const SmtProp& g : f.props()) r.push_back(props_.at(g.node()));
     return r;
   }
-  std::vector<Arith> sub_terms(const std::vector<SmtArith>& l) const {
+  std::vector<Arith> sub_terms(const Children<SmtArith>& l) const {
     std::vector<Arith> r;
     r.reserve(l.size());
     for (const SmtArith& t : l) r.push_back(ariths_.at(t.node()));
