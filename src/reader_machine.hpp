@@ -171,21 +171,16 @@ class Machine {
     as_.resize(g.as_base);
     return l;
   }
-  SmtProp pop_prop() {
-    SmtProp p = ps_.back();
-    ps_.pop_back();
-    return p;
+  // The top of one of the stacks, taken off it.
+  template <class T>
+  static T pop_top(std::vector<T>& stack) {
+    T top = std::move(stack.back());
+    stack.pop_back();
+    return top;
   }
-  SmtArith pop_term() {
-    SmtArith a = as_.back();
-    as_.pop_back();
-    return a;
-  }
-  std::string pop_name() {
-    std::string n = std::move(names_.back());
-    names_.pop_back();
-    return n;
-  }
+  SmtProp pop_prop() { return pop_top(ps_); }
+  SmtArith pop_term() { return pop_top(as_); }
+  std::string pop_name() { return pop_top(names_); }
   // Moves frame f on to step s and reads its next phrase in mode m.
   void read(Frame& f, int s, Mode m) {
     f.step = s;
