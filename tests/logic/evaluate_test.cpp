@@ -13,6 +13,7 @@
 #include "logic/logic.hpp"
 #include "logic/miniSatP.hpp"
 #include "platform/failure.hpp"
+#include "tests/failure_text.hpp"
 
 namespace {
 
@@ -24,15 +25,6 @@ Arith num(std::int64_t n) { return Const(Number::of_64_int(n)); }
 const VarSpec nat15{15, false, 1, false, false};
 
 Assignment::t model(Arith x, const Number::t& v) { return Assignment::add_a(x, v, Assignment::empty); }
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Failure& e) {
-    return e.text();
-  }
-  return "(no failure)";
-}
 
 // Models that satisfy a formula only on the true values of its sums and
 // products, and models that wrapping arithmetic would wrongly accept. The

@@ -6,6 +6,7 @@
 #include "logic/accessMinisatP.hpp"
 #include "logic/logic.hpp"
 #include "platform/failure.hpp"
+#include "tests/failure_text.hpp"
 
 namespace {
 
@@ -16,15 +17,6 @@ using MiniSatP::PbTerms;
 Arith num(int n) { return Const(Number::of_int(n)); }
 const VarSpec bound3{3, false, 1, false, false};
 const VarSpec bound7{7, false, 1, false, false};
-
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Failure& e) {
-    return e.text();
-  }
-  return "(no failure)";
-}
 
 TEST(MiniSatPTranslate, LinearTermsAndConstraints) {
   EncodingState s = State::init(1073741823, 1073741823);

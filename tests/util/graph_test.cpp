@@ -11,6 +11,7 @@
 
 #include "platform/failure.hpp"
 #include "util/int.hpp"
+#include "tests/failure_text.hpp"
 
 namespace {
 // Labels are strings; combining concatenates, so a joined label shows the
@@ -33,14 +34,6 @@ E e(int a, int b) { return E(a, none, b); }
 E e(int a, const std::string& l, int b) { return E(a, l, b); }
 constexpr int a = 1, b = 2, c = 3, d = 4;
 
-std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Failure& x) {
-    return x.text();
-  }
-  return "<no failure>";
-}
 }  // namespace
 
 TEST(Graph, AddEdgeAddsTargetAndKeepsValueDuplicatesOnce) {

@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "tests/failure_text.hpp"
 
 namespace L = Tovra::Listx;
 using V = std::vector<int>;
 using VV = std::vector<V>;
 using PS = std::pair<int, std::string>;
-
-static std::string failure_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const platform::Failure& e) {
-    return e.text();
-  }
-  return "<no failure>";
-}
 
 static auto by_first = [](const PS& a, const PS& b) { return a.first - b.first; };
 
