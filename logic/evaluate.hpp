@@ -2,7 +2,7 @@
 // back ends.
 //
 // The SAT back end (logic/miniSat_eval.cpp), the external back end
-// (logic/korvel.cpp) and the pseudo-Boolean back end
+// (logic/externalSolver.cpp) and the pseudo-Boolean back end
 // (logic/miniSatP.cpp) evaluate the same trees in the same post-order: the
 // operands from left to right, an if-then-else its condition first and then
 // only the chosen branch. They differ only in what `Rules` holds: where a

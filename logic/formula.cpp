@@ -60,7 +60,7 @@ inline std::uint64_t id_of(const void* p, bool prop) {
 
 // Chunked storage: stable addresses, O(1) id -> node.
 template <class Node>
-class Arena {
+class NodeChunks {
  public:
   static constexpr std::uint32_t kShift = 14;
   static constexpr std::uint32_t kChunk = 1u << kShift;
@@ -154,8 +154,8 @@ class Index {
 };
 
 struct Pool {
-  Arena<PropNode> props;  // node ids 2, 3, ... (0 and 1 are Top and Bot)
-  Arena<ArithNode> ariths;
+  NodeChunks<PropNode> props;  // node ids 2, 3, ... (0 and 1 are Top and Bot)
+  NodeChunks<ArithNode> ariths;
   Index prop_index;
   Index arith_index;
   std::deque<ArithVar> vars;

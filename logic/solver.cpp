@@ -2,7 +2,7 @@
 // formula it is a model of before anyone sees it.
 #include "logic/solver.hpp"
 
-#include "logic/korvel.hpp"
+#include "logic/externalSolver.hpp"
 #include "logic/miniSat.hpp"
 #include "logic/miniSatP.hpp"
 #include "platform/failure.hpp"

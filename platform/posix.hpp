@@ -5,8 +5,8 @@
 // restoring signal handlers.
 //
 // Users: the process runner (util/process.cpp: "-t" and "-comp"), the job
-// pool (util/process2.cpp), the XSLT filter (util/xsltproc.cpp), the
-// external back end (logic/korvel.cpp) and the pseudo-Boolean pipe
+// pool (util/jobPool.cpp), the XSLT filter (util/xsltproc.cpp), the
+// external back end (logic/externalSolver.cpp) and the pseudo-Boolean pipe
 // (logic/accessMinisatP.cpp).
 //
 // Signals: who installs which handler, for how long, and what it restores.
@@ -23,11 +23,11 @@
 //   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
 //                             SIGINT, SIGHUP,   what the parent had before
 //                             SIGQUIT           the call
-//   job pool (process2.cpp)   SIGTERM, SIGALRM  sets the stop flag, for one     what was there
+//   job pool (jobPool.cpp)    SIGTERM, SIGALRM  sets the stop flag, for one     what was there
 //                                               pool call or one supervised     before
 //                                               program run
 //   external back end         SIGTERM, SIGALRM  sets a stop request, while its  default
-//   (logic/korvel.cpp)                          program runs                    dispositions
+//   (logic/externalSolver)                      program runs                    dispositions
 //   pseudo-Boolean back end   SIGINT, SIGTERM   writes an "INTERRUPTED" or      default
 //   (logic/accessMinisatP)                      "TERMINATED" comment, for one   dispositions
 //                                               solve

@@ -1,7 +1,7 @@
 // Not called by a korvel run: library code, built and tested with the rest.
 //
 // Tovra::Debug: the utility library's own progress printer, used by the job
-// pool (util/process2.hpp): a switch, the time the library was started, and
+// pool (util/jobPool.hpp): a switch, the time the library was started, and
 // a printer that stamps every message with the seconds elapsed since then.
 #pragma once
 

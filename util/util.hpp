@@ -49,7 +49,7 @@
 #include "util/graph.hpp"
 #include "util/replacement.hpp"
 #include "util/stream.hpp"
-#include "util/process2.hpp"
+#include "util/jobPool.hpp"
 #include "util/xsltproc.hpp"
 
 // Forwards every call to the named operation (all its overloads).

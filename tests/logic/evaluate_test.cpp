@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "logic/korvel.hpp"
+#include "logic/externalSolver.hpp"
 #include "logic/logic.hpp"
 #include "logic/miniSatP.hpp"
 #include "platform/failure.hpp"

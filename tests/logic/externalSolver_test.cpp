@@ -1,4 +1,4 @@
-#include "logic/korvel.hpp"
+#include "logic/externalSolver.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "util/process2.hpp"
+#include "util/jobPool.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,7 +46,7 @@ bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == EC
 class Log {
  public:
   Log() {
-    char name[] = "/tmp/korvel-process2-XXXXXX";
+    char name[] = "/tmp/korvel-jobPool-XXXXXX";
     int fd = mkstemp(name);
     close(fd);
     path_ = name;
@@ -293,7 +293,7 @@ TEST(Process2, StopKillsEveryJobAndEndsTheProcess) {
 }
 
 TEST(Process2, CreateProcess) {
-  char name[] = "/tmp/korvel-process2-out-XXXXXX";
+  char name[] = "/tmp/korvel-jobPool-out-XXXXXX";
   int out = mkstemp(name);
   double elapsed = P2::create_process("printf", {"printf", "%s-%s", "a", "b c"}, 0, out, 2);
   EXPECT_GE(elapsed, 0.0);

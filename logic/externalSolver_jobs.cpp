@@ -1,7 +1,7 @@
-// The external back end's job runner (declared in logic/korvel.hpp): the
+// The external back end's job runner (declared in logic/externalSolver.hpp): the
 // functions that nothing in the system calls. The signal state it shares
 // with a run of the back end (the stop flag and the stop request) lives in
-// logic/korvel.cpp.
+// logic/externalSolver.cpp.
 #include <signal.h>
 #include <sys/select.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "logic/korvel.hpp"
+#include "logic/externalSolver.hpp"
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
 

@@ -1,5 +1,5 @@
 // Tovra::Process2: the job pool and the supervised program run (see
-// process2.hpp).
+// jobPool.hpp).
 //
 // The stop flag is set only by a handler, and a handler only runs while the
 // stop signals are let in: inside ppoll, which unblocks and waits in one
@@ -8,7 +8,7 @@
 // wait is never lost. The children and their pipes belong to one `Running`
 // object whose destructor kills, reaps and closes whatever is left, so an
 // exception cannot leave a child or a descriptor behind.
-#include "util/process2.hpp"
+#include "util/jobPool.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 // SA_RESTART, so a blocked read or wait returns with EINTR; the flag is then
 // seen, the child is sent SIGTERM, and reading goes on until the child's
 // output ends. After the run both signals get their default action back.
-#include "logic/korvel.hpp"
+#include "logic/externalSolver.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -197,7 +197,7 @@ Assignment::t read_ass(int fd) {
 
 Assignment::t add(const std::string& line, Assignment::t ass) {
   std::vector<std::string> w = Util::Stringx::split(line);
-  if (w.size() != 3) throw platform::Match_failure("logic/korvel", __LINE__);
+  if (w.size() != 3) throw platform::Match_failure("logic/externalSolver", __LINE__);
   int id = id_of_name(w[0]);
   if (w[2] == "true" || w[2] == "false")
     return Assignment::add_p(Formula::Atom(id), w[2] == "true", std::move(ass));
@@ -213,7 +213,7 @@ std::pair<Integer::t, Integer::t> rat_of_string(const std::string& s) {
   std::vector<std::string> p = split_at("/", s);
   if (p.size() == 1) return {platform::int64_of_string(p[0]), 1};
   if (p.size() == 2) return {platform::int64_of_string(p[0]), platform::int64_of_string(p[1])};
-  throw platform::Match_failure("logic/korvel", __LINE__);
+  throw platform::Match_failure("logic/externalSolver", __LINE__);
 }
 
 std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
@@ -223,7 +223,7 @@ std::pair<Integer::t, Integer::t> rat_of_real_string(const std::string& s) {
     if (p[0] == "-") return {-1, 1};
     return rat_of_string(p[0]);
   }
-  throw platform::Match_failure("logic/korvel", __LINE__);
+  throw platform::Match_failure("logic/externalSolver", __LINE__);
 }
 
 Number::t number_of_string(const std::string& s) {
@@ -242,7 +242,7 @@ Number::t number_of_string(const std::string& s) {
     auto b = rat_of_real_string(p[1]);
     return Number::of_64_real(a, b);
   }
-  throw platform::Match_failure("logic/korvel", __LINE__);
+  throw platform::Match_failure("logic/externalSolver", __LINE__);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +313,7 @@ Evaluate::Rules rules(const Assignment::t& a) {
     }
   };
   r.admit_prop = [](Prop p) {
-    if (p.kind() == PropKind::Obits) throw platform::Match_failure("logic/korvel", __LINE__);
+    if (p.kind() == PropKind::Obits) throw platform::Match_failure("logic/externalSolver", __LINE__);
   };
   return r;
 }
