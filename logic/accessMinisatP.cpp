@@ -135,12 +135,7 @@ void SIGTERM_handler(int) {
 }
 
 void install(int sig, void (*handler)(int)) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
+  platform::posix::set_disposition({sig}, handler, SA_RESTART);
 }
 
 // A child that is gone leaves the rest unwritten: its answer (or none)
@@ -192,13 +187,11 @@ std::string run_program(const std::string& input) {
   close(in[0]);
   close(out[1]);
   // A child that dies early must not end this process by SIGPIPE.
-  struct sigaction old_pipe, ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &old_pipe);
-  write_all(in[1], input);
-  close(in[1]);
-  sigaction(SIGPIPE, &old_pipe, nullptr);
+  {
+    platform::posix::Handlers no_sigpipe({SIGPIPE}, SIG_IGN);
+    write_all(in[1], input);
+    close(in[1]);
+  }
   std::string text = read_all(out[0]);
   close(out[0]);
   platform::posix::reap(pid);
@@ -303,10 +296,7 @@ int solvePb(std::vector<std::string>& names_out) {
   install(SIGINT, SIGINT_handler);
   install(SIGTERM, SIGTERM_handler);
   struct Restore {
-    ~Restore() {
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-    }
+    ~Restore() { platform::posix::set_disposition({SIGINT, SIGTERM}, SIG_DFL); }
   } restore;
   std::string input = "* #variable= " + std::to_string(p.names.size()) +
                       " #constraint= " + std::to_string(p.n_constraints) + "\n";

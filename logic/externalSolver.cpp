@@ -37,19 +37,11 @@ volatile sig_atomic_t stop_flag_set = 0;
 void on_stop(int) { stop_requested = 1; }
 void on_flag(int) { stop_flag_set = 1; }
 
-void set_handler(int sig, void (*h)(int)) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = h;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked call returns with EINTR
-  sigaction(sig, &sa, nullptr);
-}
+// No SA_RESTART: a blocked call returns with EINTR. The signal is blocked
+// while the handler is installed, so one that comes meanwhile reaches it.
+void set_handler(int sig, void (*h)(int)) { platform::posix::set_disposition({sig}, h); }
 
-void default_handlers() {
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGALRM, SIG_DFL);
-}
+void default_handlers() { platform::posix::set_disposition({SIGTERM, SIGALRM}, SIG_DFL); }
 
 }  // namespace detail
 
@@ -142,12 +134,17 @@ void killpid(int pid) {
 double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
                       int err, const std::function<void(int pid)>& running) {
   double t0 = now();
-  pid_t pid = platform::posix::spawn(prog, argv, in, out, err, {SIGTERM, SIGALRM});
+  // A stop signal that comes before the handlers are in place waits for
+  // them; the program starts with the caller's mask.
+  platform::posix::Signal_block block({SIGTERM, SIGALRM});
+  pid_t pid =
+      platform::posix::spawn(prog, argv, in, out, err, {SIGTERM, SIGALRM}, nullptr, &block.saved());
   running_child = pid;
   child_killed = false;
   stop_requested = 0;
   set_handler(SIGTERM, on_stop);
   set_handler(SIGALRM, on_stop);
+  block.release();
   try {
     honour_stop();
     if (running) running(pid);

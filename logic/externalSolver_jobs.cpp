@@ -101,10 +101,7 @@ std::optional<std::string> read_frame(int fd) {
 int fork_child() {
   pid_t pid = platform::posix::fork_child();
   if (pid < 0) throw platform::Unix_error(errno, "fork");
-  if (pid == 0) {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGALRM, SIG_DFL);
-  }
+  if (pid == 0) default_handlers();
   return pid;
 }
 

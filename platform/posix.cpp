@@ -74,9 +74,21 @@ int reap(pid_t pid, int* status) noexcept {
 }
 
 int terminate(pid_t pid) noexcept {
+  int e = signal_end(pid);
+  if (e == 0) reap(pid);
+  return e;
+}
+
+int signal_end(pid_t pid) noexcept {
   if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) return errno;
-  reap(pid);
   return 0;
+}
+
+void adopt_orphans() noexcept { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+void reap_all_children() noexcept {
+  while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
 }
 
 void die_with_parent(pid_t parent) noexcept {
@@ -184,8 +196,50 @@ std::string find_program(const std::string& name, const std::string& fallback) {
   }
 }
 
+namespace {
+
+sigset_t set_of(std::initializer_list<int> signals) noexcept {
+  sigset_t s;
+  sigemptyset(&s);
+  for (int sig : signals) sigaddset(&s, sig);
+  return s;
+}
+
+}  // namespace
+
+void set_disposition(std::initializer_list<int> signals, void (*disposition)(int), int flags) noexcept {
+  Signal_block block(signals);
+  struct sigaction sa {};
+  sa.sa_handler = disposition;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  for (int sig : signals) sigaction(sig, &sa, nullptr);
+}
+
+void set_mask(const sigset_t& mask) noexcept { sigprocmask(SIG_SETMASK, &mask, nullptr); }
+
+sigset_t current_mask() noexcept {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  return mask;
+}
+
+Signal_block::Signal_block(std::initializer_list<int> signals) noexcept {
+  sigset_t block = set_of(signals);
+  sigprocmask(SIG_BLOCK, &block, &saved_);
+  open_ = saved_;
+  for (int sig : signals) sigdelset(&open_, sig);
+}
+
+void Signal_block::release() noexcept {
+  if (released_) return;
+  released_ = true;
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
 Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags,
                    bool keep_ignored) {
+  Signal_block block(signals);
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);

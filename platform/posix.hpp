@@ -84,6 +84,19 @@ int reap(pid_t pid, int* status = nullptr) noexcept;
 // failed otherwise than with ESRCH (that pid is not waited for).
 int terminate(pid_t pid) noexcept;
 
+// SIGTERM to pid without waiting. Returns 0 (also when the child is already
+// gone), or the errno of a kill that failed otherwise.
+int signal_end(pid_t pid) noexcept;
+
+// Makes this process the reaper of its descendants: a child's children
+// whose parent ends are handed to it (not to the system's first process,
+// which may never reap them).
+void adopt_orphans() noexcept;
+
+// Waits for every child of the process, adopted ones included, until none
+// is left.
+void reap_all_children() noexcept;
+
 // In a child right after fork: have the kernel send SIGKILL when the parent
 // ends, and end at once when the parent is already gone (it may have died
 // between the fork and this call).
@@ -122,9 +135,45 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args, int i
 // name with a '/' is returned as it is.
 std::string find_program(const std::string& name, const std::string& fallback);
 
+// Gives every signal of the list the disposition (SIG_DFL, SIG_IGN or a
+// handler, with the sigaction flags). The signals are blocked while the
+// dispositions change, so one that comes meanwhile waits and then reaches
+// the new disposition, never a half-changed set.
+void set_disposition(std::initializer_list<int> signals, void (*disposition)(int),
+                     int flags = 0) noexcept;
+
+// Sets the signal mask of the process; current_mask reads it.
+void set_mask(const sigset_t& mask) noexcept;
+sigset_t current_mask() noexcept;
+
+// Blocks a set of signals for a scope. Code that installs a flag-setting
+// handler creates one first: a signal that comes before the handler, or
+// between clearing the flag and the first check, then waits and is let in
+// only where the code checks (`poll_signals`, ppoll with `open()`).
+class Signal_block {
+ public:
+  explicit Signal_block(std::initializer_list<int> signals) noexcept;
+  Signal_block(const Signal_block&) = delete;
+  Signal_block& operator=(const Signal_block&) = delete;
+  ~Signal_block() { release(); }
+
+  // The mask the scope started with.
+  const sigset_t& saved() const { return saved_; }
+  // That mask with the signals of the block let in: the mask of the waits.
+  const sigset_t& open() const { return open_; }
+  // Puts the saved mask back now (once); pending signals are delivered.
+  void release() noexcept;
+
+ private:
+  sigset_t saved_;
+  sigset_t open_;
+  bool released_ = false;
+};
+
 // Installs one handler (or SIG_DFL / SIG_IGN) for a set of signals and puts
 // back what each had when the object ends. With `keep_ignored`, a signal
-// that was ignored on entry is left ignored.
+// that was ignored on entry is left ignored. The signals are blocked while
+// the handler is installed, as in set_disposition.
 class Handlers {
  public:
   Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0,

@@ -224,6 +224,9 @@ void main() {
 }
 
 int start(int argc, char** argv) {
+  // The children that a deadline or a race stops are waited for only after
+  // the answer is out: their memory may take the kernel a while to free.
+  Util::Process::Reaper reaper;
   Arg::set_argv(argc, argv);
   if (argc > 0) program() = argv[0];
   try {
@@ -233,6 +236,7 @@ int start(int argc, char** argv) {
   }
   platform::flush_all();
   platform::stats::report();
+  reaper.finish();
   return 0;
 }
 

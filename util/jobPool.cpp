@@ -67,36 +67,29 @@ void set_timer(double seconds) {
 // last wait) ends the process as a stop does.
 class Signal_scope {
  public:
+  // The signals are blocked (block_) before the handler is installed
+  // (handlers_), so none reaches the handler before the call is ready.
   explicit Signal_scope(bool end_on_stop)
       : end_on_stop_(end_on_stop),
         was_stopped_(g_stop != 0),
-        handlers_({SIGTERM, SIGALRM}, korvel_pool_request_stop) {
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGTERM);
-    sigaddset(&s, SIGALRM);
-    sigprocmask(SIG_BLOCK, &s, &saved_mask_);
-    open_ = saved_mask_;
-    sigdelset(&open_, SIGTERM);
-    sigdelset(&open_, SIGALRM);
-  }
+        block_({SIGTERM, SIGALRM}),
+        handlers_({SIGTERM, SIGALRM}, korvel_pool_request_stop) {}
   Signal_scope(const Signal_scope&) = delete;
   Signal_scope& operator=(const Signal_scope&) = delete;
   ~Signal_scope() {
-    poll_signals(open_);
+    poll_signals(block_.open());
     handlers_.restore();
-    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    block_.release();
     if (end_on_stop_ && !was_stopped_ && g_stop) end_process();
   }
 
-  const sigset_t& open() const { return open_; }
-  const sigset_t& saved_mask() const { return saved_mask_; }
+  const sigset_t& open() const { return block_.open(); }
+  const sigset_t& saved_mask() const { return block_.saved(); }
 
  private:
   bool end_on_stop_;
   bool was_stopped_;
-  sigset_t saved_mask_;
-  sigset_t open_;
+  platform::posix::Signal_block block_;
   platform::posix::Handlers handlers_;
 };
 
@@ -105,7 +98,7 @@ class Signal_scope {
   try {
     set_timer(limit);
     set_signals(SIG_DFL);
-    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    platform::posix::set_mask(mask);
     if (g_stop) _exit(0);
     std::string r = job();
     set_timer(0.0);
@@ -241,11 +234,7 @@ void status(const std::string& label, const std::vector<int>& ints) {
 }
 
 void set_signals(void (*disposition)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = disposition;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGALRM, &sa, nullptr);
+  platform::posix::set_disposition({SIGTERM, SIGALRM}, disposition);
 }
 
 void waitpid(pid_t pid) {
@@ -311,8 +300,7 @@ Encoded return_(bool with_predicate, std::vector<std::pair<pid_t, std::optional<
 std::pair<int, std::vector<Record>> create(double limit, int load, int index,
                                            const std::pair<Job, int>& item,
                                            std::vector<Record> records) {
-  sigset_t mask;
-  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  sigset_t mask = platform::posix::current_mask();
   Record r = fork_pipe(limit, index, item, mask);
   records.insert(records.begin(), r);
   return {load + r.weight, std::move(records)};

@@ -6,7 +6,19 @@
 // opens them only inside ppoll (which unblocks and waits in one step) and in
 // `poll_signals`, which delivers whatever is pending right before a check.
 // A child inherits the blocked mask, so a SIGTERM sent to it before it has
-// reset its dispositions stays pending and kills it once it unblocks.
+// reset its dispositions stays pending and kills it once it unblocks. The
+// signals are blocked before any handler is installed and before the flag
+// is cleared, so a stop that comes at the very start of a call waits for the
+// first check instead of being cleared with the flag.
+//
+// Why the children are signalled first and waited for later: a killed child
+// that holds gigabytes takes the kernel tens of milliseconds to tear down,
+// and a wait returns only after that. So every child is sent SIGTERM before
+// any is waited for, and under a `Reaper` (the driver's) the call does not
+// wait at all: the answer is printed first, and the Reaper waits for every
+// child afterwards. With a deadline the parent also keeps the deadline
+// itself instead of waiting for its child's end of file, which comes only
+// after the child's memory is torn down.
 #include "util/process.hpp"
 
 #include <fcntl.h>
@@ -18,6 +30,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/format.hpp"
@@ -31,20 +44,24 @@ namespace posix = platform::posix;
 
 volatile sig_atomic_t g_stop = 0;
 
+// The pid of the process that holds the Reaper, 0 when none does. A fork
+// keeps it, so a child knows that an ancestor waits for what it leaves.
+pid_t g_reaper = 0;
+
+// A stop ends the process; the Reaper's process first waits for every
+// child (they have been sent SIGTERM), so that none is left unreaped.
+[[noreturn]] void end_stopped() noexcept {
+  if (g_reaper != 0 && g_reaper == getpid()) posix::reap_all_children();
+  posix::end_process();
+}
+
 extern "C" void request_stop(int) { g_stop = 1; }
 
 // The stop signals beside SIGTERM and SIGALRM: a supervisor's or a
 // terminal's way of stopping korvel, treated as SIGTERM while children run.
 constexpr std::initializer_list<int> kOtherStops = {SIGINT, SIGHUP, SIGQUIT};
 
-sigset_t stop_signals() {
-  sigset_t s;
-  sigemptyset(&s);
-  sigaddset(&s, SIGTERM);
-  sigaddset(&s, SIGALRM);
-  for (int sig : kOtherStops) sigaddset(&s, sig);
-  return s;
-}
+constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT};
 
 // The whole life of a child: never returns.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job,
@@ -52,7 +69,7 @@ sigset_t stop_signals() {
   try {
     set_signals(SIG_DFL);
     others.restore_in_child();
-    sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+    posix::set_mask(open_mask);
     posix::write_all(fd, "sync", 4);
     double remaining = 0.0;
     if (deadline) {
@@ -104,32 +121,55 @@ struct Child {
   size_t index;  // of its job
   platform::Frame_buffer frame;
   bool done = false;
+  bool signalled = false;  // sent SIGTERM, not waited for yet
 };
 
 // Owns the children and their pipes: whatever way the engine is left, every
-// child is sent SIGTERM and reaped and every read end closed.
+// child is sent SIGTERM, every read end closed, and every child reaped (by
+// the engine, or later by the Reaper).
 class Children {
  public:
   Children() = default;
   Children(const Children&) = delete;
   Children& operator=(const Children&) = delete;
-  ~Children() { reap(); }
+  ~Children() { end(); }
 
-  // Kills and reaps every child, then closes every read end. Returns the
-  // first error of kill other than ESRCH (0 when none); such a child is not
-  // waited for.
-  int reap() noexcept {
+  // Sends SIGTERM to every child, all of them before any wait, and closes
+  // every read end. Returns the first error of kill other than ESRCH (0
+  // when none); such a child is not waited for.
+  int signal_all() noexcept {
     int error = 0;
     for (Child& c : list) {
-      if (c.pid <= 0) continue;
-      int e = posix::terminate(c.pid);
-      if (e != 0 && error == 0) error = e;
-      c.pid = -1;
+      if (c.pid <= 0 || c.signalled) continue;
+      int e = posix::signal_end(c.pid);
+      if (e == 0) {
+        c.signalled = true;
+      } else {
+        if (error == 0) error = e;
+        c.pid = -1;
+      }
     }
     for (Child& c : list) {
       if (c.fd >= 0) ::close(c.fd);
       c.fd = -1;
     }
+    return error;
+  }
+
+  // Waits for every child that was sent SIGTERM.
+  void wait_all() noexcept {
+    for (Child& c : list) {
+      if (c.signalled) posix::reap(c.pid);
+      c.signalled = false;
+      c.pid = -1;
+    }
+  }
+
+  // Signals every child and, unless a Reaper waits for them, waits for
+  // them. Returns what signal_all returns.
+  int end() noexcept {
+    int error = signal_all();
+    if (g_reaper == 0) wait_all();
     return error;
   }
 
@@ -143,13 +183,9 @@ class Children {
 // and get their former dispositions back afterwards.
 class Signal_scope {
  public:
-  Signal_scope() : others_(kOtherStops, request_stop, 0, true) {
-    sigset_t s = stop_signals();
-    sigprocmask(SIG_BLOCK, &s, &saved_);
-    open_ = saved_;
-    sigset_t all = stop_signals();
-    for (int sig = 1; sig < NSIG; ++sig)
-      if (sigismember(&all, sig) == 1) sigdelset(&open_, sig);
+  // The stop signals are blocked first (block_ is the first member), so
+  // none reaches a handler before the flag is cleared.
+  Signal_scope() : block_(kAllStops), others_(kOtherStops, request_stop, 0, true) {
     g_stop = 0;
     set_signals(request_stop);
   }
@@ -161,14 +197,14 @@ class Signal_scope {
   ~Signal_scope() {
     if (!active_) return;
     release();
-    if (g_stop) posix::end_process();
+    if (g_stop) end_stopped();
   }
 
   // Restores the signal mask (pending stop signals reach the flag) and the
   // default dispositions.
   void release() noexcept {
     active_ = false;
-    sigprocmask(SIG_SETMASK, &saved_, nullptr);
+    block_.release();
     set_signals(SIG_DFL);
     others_.restore();
   }
@@ -177,49 +213,36 @@ class Signal_scope {
   // children are reaped.
   void ignore_all() noexcept {
     set_signals(SIG_IGN);
-    struct sigaction sa {};
-    sa.sa_handler = SIG_IGN;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kOtherStops) sigaction(sig, &sa, nullptr);
+    posix::set_disposition(kOtherStops, SIG_IGN);
   }
 
   const posix::Handlers& others() const { return others_; }
 
-  const sigset_t& saved() const { return saved_; }
-  // The mask inside the waits: the saved one with the stop signals open.
-  const sigset_t& open() const { return open_; }
+  // The mask inside the waits: the caller's with the stop signals open.
+  const sigset_t& open() const { return block_.open(); }
 
  private:
+  posix::Signal_block block_;
   posix::Handlers others_;
-  sigset_t saved_;
-  sigset_t open_;
   bool active_ = true;
 };
 
+// A stop that comes while the children are forked is seen between two
+// forks (forking a process that holds much memory takes a while).
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& child_mask, const posix::Handlers& others) {
+                      const sigset_t& open_mask, const posix::Handlers& others) {
   for (size_t i = 0; i < jobs.size(); ++i) {
+    posix::poll_signals(open_mask);
+    if (g_stop) throw Stop();
     posix::ReportingChild c = posix::fork_reporting_child();
-    if (c.pid == 0) child(deadline, c.fd, jobs[i], child_mask, others);
-    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false});
+    if (c.pid == 0) child(deadline, c.fd, jobs[i], open_mask, others);
+    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false, false});
   }
 }
 
-// Reads the 4 bytes "sync" (or end of file) from every pipe in list order.
-void read_sync(Children& children) {
-  for (Child& c : children.list) {
-    char buf[4];
-    size_t got = 0;
-    while (got < sizeof buf) {
-      ssize_t n = ::read(c.fd, buf + got, sizeof buf - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw platform::Unix_error(errno, "read");
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-  }
+timespec to_timespec(double seconds) {
+  timeval tv = posix::to_timeval(seconds);
+  return timespec{tv.tv_sec, static_cast<long>(tv.tv_usec) * 1000};
 }
 
 Report parse_report(const std::string& payload) {
@@ -240,9 +263,35 @@ Report parse_report(const std::string& payload) {
   return r;
 }
 
+// Reads the children's pipes, waiting with the stop signals let in and, when
+// the call has a deadline, no longer than until the deadline: the pipes that
+// have not reported by then count as ended without a report.
 class Pipe_session : public Session {
  public:
-  Pipe_session(Children& children, const sigset_t& open) : children_(children), open_(open) {}
+  Pipe_session(Children& children, const sigset_t& open, std::optional<double> deadline)
+      : children_(children), open_(open), deadline_(deadline) {}
+
+  // Reads the 4 bytes "sync" (or end of file) from every pipe in list order.
+  void read_sync() {
+    for (Child& c : children_.list) {
+      char buf[4];
+      size_t got = 0;
+      while (got < sizeof buf) {
+        pollfd fd{c.fd, POLLIN, 0};
+        if (!wait_ready(&fd, 1)) {
+          expire();
+          return;
+        }
+        ssize_t n = ::read(c.fd, buf + got, sizeof buf - got);
+        if (n < 0) {
+          if (errno == EINTR || errno == EAGAIN) continue;
+          throw platform::Unix_error(errno, "read");
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+      }
+    }
+  }
 
   bool empty() const override {
     for (const Child& c : children_.list)
@@ -255,8 +304,6 @@ class Pipe_session : public Session {
     std::vector<pollfd> fds;
     std::vector<Child*> who;
     for (;;) {
-      posix::poll_signals(open_);
-      if (g_stop) throw Stop();
       fds.clear();
       who.clear();
       for (Child& c : children_.list) {
@@ -264,11 +311,7 @@ class Pipe_session : public Session {
         fds.push_back(pollfd{c.fd, POLLIN, 0});
         who.push_back(&c);
       }
-      int r = ppoll(fds.data(), fds.size(), nullptr, &open_);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        throw platform::Unix_error(errno, "select");
-      }
+      if (!wait_ready(fds.data(), fds.size())) return {expire(), Report{}};
       for (size_t k = 0; k < fds.size(); ++k) {
         if (fds[k].revents == 0) continue;
         Child& c = *who[k];
@@ -297,28 +340,71 @@ class Pipe_session : public Session {
   }
 
  private:
+  // Waits until one of the descriptors is ready. Raises Stop when a stop is
+  // requested; returns false once the deadline has passed.
+  bool wait_ready(pollfd* fds, size_t n) {
+    for (;;) {
+      posix::poll_signals(open_);
+      if (g_stop) throw Stop();
+      timespec limit{};
+      if (deadline_) {
+        double left = *deadline_ - now();
+        if (!(left > 0.0)) return false;
+        limit = to_timespec(std::min(left, posix::kMaxTimer));
+      }
+      int r = ppoll(fds, n, deadline_ ? &limit : nullptr, &open_);
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) throw platform::Unix_error(errno, "select");
+    }
+  }
+
+  // The deadline has passed: every pipe still open ends without a report.
+  // Returns the job index of one of them.
+  size_t expire() {
+    size_t index = 0;
+    for (Child& c : children_.list) {
+      if (c.done) continue;
+      c.done = true;
+      index = c.index;
+    }
+    return index;
+  }
+
   Children& children_;
   const sigset_t& open_;
+  std::optional<double> deadline_;
 };
 
 }  // namespace
 
 double now() { return posix::now(); }
 
-void set_signals(void (*disposition)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = disposition;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGALRM, &sa, nullptr);
-}
+void set_signals(void (*disposition)(int)) { posix::set_disposition({SIGTERM, SIGALRM}, disposition); }
 
 void kill(const std::vector<long>& pids) {
+  int error = 0;
+  std::vector<pid_t> signalled;
   for (long pid : pids) {
-    int e = posix::terminate(static_cast<pid_t>(pid));
-    if (e != 0) throw platform::Unix_error(e, "kill");
+    int e = posix::signal_end(static_cast<pid_t>(pid));
+    if (e == 0) {
+      signalled.push_back(static_cast<pid_t>(pid));
+    } else if (error == 0) {
+      error = e;
+    }
   }
+  for (pid_t pid : signalled) posix::reap(pid);
+  if (error != 0) throw platform::Unix_error(error, "kill");
+}
+
+Reaper::Reaper() {
+  posix::adopt_orphans();
+  g_reaper = getpid();
+}
+
+void Reaper::finish() noexcept {
+  if (g_reaper != getpid()) return;
+  posix::reap_all_children();
+  g_reaper = 0;
 }
 
 std::vector<Report> collect_results(Session& s, size_t jobs) {
@@ -343,12 +429,11 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
               const std::function<void(Session&)>& collect) {
   Signal_scope signals;
   Children children;
-  sigset_t child_mask = signals.open();
-  create_processes(children, deadline, jobs, child_mask, signals.others());
-  Pipe_session session(children, signals.open());
+  Pipe_session session(children, signals.open(), deadline);
   bool stopped = false;
   try {
-    read_sync(children);
+    create_processes(children, deadline, jobs, signals.open(), signals.others());
+    session.read_sync();
     posix::poll_signals(signals.open());
     if (g_stop) throw Stop();
     collect(session);
@@ -357,12 +442,12 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   }
   if (stopped) {
     signals.ignore_all();
-    children.reap();
-    posix::end_process();
+    children.end();
+    end_stopped();
   }
-  int error = children.reap();
+  int error = children.end();
   signals.release();
-  if (g_stop) posix::end_process();
+  if (g_stop) end_stopped();
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 

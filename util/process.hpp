@@ -11,12 +11,15 @@
 // or sends a damaged report gives no result.
 //
 // The parent keeps SIGTERM and SIGALRM blocked while it runs the children
-// and lets them in only inside its waits (ppoll), where a handler that only
-// sets a flag turns them into a stop: every child is then killed and reaped,
-// every pipe closed, and the whole process ends with status 0. On every other
-// way out (a normal return, a system error, an exception of a caller's
-// predicate) the same clean-up runs before the call returns or rethrows, so
-// no child outlives a call and none stays a zombie.
+// and lets them in only between forks and inside its waits (ppoll), where a
+// handler that only sets a flag turns them into a stop: every child is then
+// sent SIGTERM, every pipe closed, every child reaped, and the whole process
+// ends with status 0. On every other way out (a normal return, a system
+// error, an exception of a caller's predicate) the same clean-up runs before
+// the call returns or rethrows, so no child outlives a call and none stays a
+// zombie. Under a `Reaper` the call signals its children and returns without
+// waiting for them; the Reaper waits for them later. With a deadline the
+// parent stops waiting for its child when the deadline passes.
 //
 // The parent keeps its children in reverse order of the functions (the last
 // function's child first). When several pipes are ready at once it reads the
@@ -119,10 +122,32 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
 // handler).
 void set_signals(void (*disposition)(int));
 
-// Terminates and reaps each child in list order: SIGTERM (no such process
-// is fine), then a wait repeated through EINTR. Another error of kill is a
-// Unix_error, and that child is not waited for.
+// Terminates and reaps the children: SIGTERM to each in list order (no such
+// process is fine), then a wait for each, repeated through EINTR, so that
+// their ends overlap. Another error of kill is a Unix_error after the
+// others are reaped; that child is not waited for.
 void kill(const std::vector<long>& pids);
+
+// Who waits for the children that a call no longer wants. Without a Reaper
+// each call waits for them before it returns. A killed child that holds
+// gigabytes takes the kernel a while to tear down, so a program that prints
+// an answer as soon as it has one holds a Reaper for its whole run: calls
+// then send those children SIGTERM and return at once, the process adopts
+// every descendant whose parent ends (a timed child's race children), and
+// `finish`, after the answer is out, waits for all of them. A stop first
+// waits for them too. Children of a call leave what they started to the
+// Reaper's process.
+class Reaper {
+ public:
+  Reaper();
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+  ~Reaper() { finish(); }
+
+  // Waits for every child of the process, adopted ones included; calls made
+  // afterwards wait for their own children again.
+  void finish() noexcept;
+};
 
 // A placeholder kept beside the engine: any call fails with
 // "run_parallel2: not implemented".

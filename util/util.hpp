@@ -501,6 +501,9 @@ using Tovra::Pair::to_string;
 namespace Process {
 // Types the entries take and give.
 using Tovra::Process::Deadline;
+// The scope under which the entries leave the children they stop to be
+// reaped after the answer (the driver holds it).
+using Tovra::Process::Reaper;
 // Entries.
 using Tovra::Process::run_parallel;
 using Tovra::Process::run_parallel_until;
