@@ -291,6 +291,21 @@ TEST(RunTimed, ExpiredDeadlineGivesNone) {
   EXPECT_TRUE(no_children());
 }
 
+// The parent keeps the deadline itself: a child that outlives its own
+// timer (here it ignores SIGALRM) gives no result, and the call does not
+// wait for its late report.
+TEST(RunTimed, ParentKeepsTheDeadlineWhenTheChildOverrunsIt) {
+  auto [v, left] = run_timed(Deadline::Right(0.3), Fn([](const int&) {
+                               signal(SIGALRM, SIG_IGN);
+                               sleep_s(5);
+                               return 1;
+                             }),
+                             0);
+  EXPECT_EQ(v, std::nullopt);
+  EXPECT_EQ(left, 0.0);
+  EXPECT_TRUE(no_children());
+}
+
 // A race inside a timed child is stopped by the child's own timer: its
 // children are killed and the timed call gives no result.
 TEST(RunTimed, NestedRaceEndsWithTheDeadline) {
@@ -435,6 +450,72 @@ TEST(Kill, TerminatesAndReapsEveryChild) {
   ::kill(static_cast<pid_t>(pids[0]), SIGKILL);
   Tovra::Process::kill(pids);
   EXPECT_TRUE(no_children());
+}
+
+// Runs `body` in a forked helper process and returns its exit status, so
+// that the helper, not the test process, holds the Reaper.
+int in_helper(const std::function<int()>& body) {
+  pid_t helper = fork();
+  if (helper == 0) _exit(body());
+  int status = 0;
+  waitpid(helper, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Under a Reaper a race returns as soon as it has its answer, without
+// waiting for the losers to end (this one takes a second to die), and
+// `finish` reaps them.
+TEST(Reaper, RaceReturnsBeforeTheLosersEndAndFinishReapsThem) {
+  Scratch s;
+  int status = in_helper([&s]() {
+    Reaper reaper;
+    // The winner answers once the loser ignores SIGTERM.
+    std::vector<Fn> fs = {Fn([&s](const int&) {
+                            s.wait_for(1);
+                            return 1;
+                          }),
+                          Fn([&s](const int&) {
+                            signal(SIGTERM, SIG_IGN);
+                            s.mark("loser");
+                            sleep_s(1.0);
+                            return 2;
+                          })};
+    auto r = run_parallel_until([](int v) { return v == 1; }, fs, 0);
+    if (r != 1) return 1;
+    std::vector<pid_t> loser = s.pids();
+    if (loser.size() != 1 || !running(loser[0])) return 2;
+    reaper.finish();
+    if (process_exists(loser[0]) || !no_children()) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A timed child that ends at its deadline leaves its race's children to the
+// Reaper's process, which reaps them: none is left behind, not even as a
+// zombie of the system's first process.
+TEST(Reaper, AdoptsTheChildrenOfAnEndedTimedChild) {
+  Scratch s;
+  int status = in_helper([&s]() {
+    Reaper reaper;
+    Fn race = [&s](const int&) {
+      std::vector<Fn> fs(2, Fn([&s](const int&) {
+                           s.mark(std::to_string(getpid()));
+                           sleep_s(60);
+                           return 1;
+                         }));
+      return run_parallel(fs, 0)[0].value_or(0);
+    };
+    auto [v, left] = run_timed(Deadline::Right(1.0), race, 0);
+    if (v) return 1;
+    reaper.finish();
+    std::vector<pid_t> grandchildren = s.pids();
+    if (grandchildren.size() != 2) return 2;
+    for (pid_t p : grandchildren)
+      if (process_exists(p)) return 3;
+    return no_children() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(Placeholder, ParallelOfOneArgumentFails) {
