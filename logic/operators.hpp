@@ -1,7 +1,11 @@
-// Operators: the operators through which the front end builds formulas,
-// in this order: <&> <|> <<->> <->> <<-> ~! <+> <-> <*> <=> <>> <>=> <<>
-// <<=> ite_op <:>. Each is the smart constructor of the same name in
-// logic/formula.hpp (see the mapping of symbols to names there).
+// Not called by a korvel run: library code, built and tested with the rest.
+//
+// Operators: the facade's names for the formula operators, in this order:
+// <&> <|> <<->> <->> <<-> ~! <+> <-> <*> <=> <>> <>=> <<> <<=> ite_op <:>.
+// Each is the smart constructor of the same name in logic/formula.hpp (see
+// the mapping of symbols to names there). The front end does not build
+// through them: its translation (src/smtFormula_solve.cpp) makes nodes
+// directly, and only the tests use these names.
 #pragma once
 
 #include "logic/formula.hpp"

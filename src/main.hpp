@@ -93,6 +93,8 @@ int start(int argc, char** argv);
 
 int h_ib(int m, int v, bool c);
 int h_ob(int m, int v, bool c);
+// Not called by a korvel run: the one-argument width formulas, kept beside
+// the heuristic and reached only from the tests.
 int h_ib(int m);
 int h_ob(int m);
 bool h_real(int m, int v);

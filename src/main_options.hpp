@@ -21,8 +21,9 @@ struct Options {
   // W: "-bv" (table). R: `two_step` (one attempt, negatives as `neg` says)
   // and `comp` (the portfolio with the discarded first entry).
   bool bv = false;
-  // W: nothing. No option and no code of the program sets it; only unit
-  // tests do. R: `two_step`, where a set flag skips the second attempt.
+  // Not set by a korvel run. W: nothing; no option and no code of the
+  // program sets it, only unit tests do. R: `two_step`, where a set flag
+  // skips the second attempt.
   bool flag = false;
   // W: "-comp" (table). R: `run`, racing `comp` instead of `two_step`.
   bool comp = false;

@@ -33,6 +33,7 @@ int h_ob(int m, int v, bool c) {
   return 2;
 }
 
+// Reached only from the tests (see main.hpp).
 int h_ib(int m) { return (m + 100) * (m + 100) / ((m + 10) * (m + 10)) + 1; }
 int h_ob(int m) { return (m + 200) * (m + 200) / ((m + 20) * (m + 20)) + 1; }
 

@@ -236,7 +236,10 @@ SmtArith sub_aa(SmtArith x, SmtArith y, SmtArith t);
 SmtProp sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtProp t);
 SmtArith sub_both(SmtProp bx, SmtProp by, SmtArith ax, SmtArith ay, SmtArith t);
 
-// Node-by-node copies. With shared nodes a copy is the same value.
+// Node-by-node copies. Nodes are hash-consed and immutable, so a copy is the
+// same value: unfold_b and unfold_let return their argument, and unfold
+// copies only the problem record. The driver still calls unfold, where
+// the problem is copied before it is simplified.
 SmtProp unfold_b(SmtProp p);
 SmtArith unfold_let(SmtArith a);
 SmtProblem unfold(const SmtProblem& p);
