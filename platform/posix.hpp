@@ -16,7 +16,7 @@
 //   ------------------------  ----------------  ------------------------------  ------------------
 //   process runner, parent    SIGTERM, SIGALRM  sets the stop flag, for one     default
 //   (util/process.cpp:                          engine call (blocked, let in    dispositions
-//   "-t", "-comp")                              only inside waits)
+//   "-t", "-comp")                              between forks and in waits)
 //                             SIGINT, SIGHUP,   the same handler, same time,    what was there
 //                             SIGQUIT           unless ignored on entry (a      before
 //                                               signal ignored stays ignored)
