@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/format.hpp"
 #include "src/smtFormula.hpp"
+#include "util/util.hpp"
 
 namespace {
 
@@ -123,6 +126,83 @@ TEST(Driver, ReaderChosenByExtension) {
     } catch (const platform::Failure& f) {
       EXPECT_EQ(f.text().rfind("unknown file extension: ", 0), 0u) << bad;
     }
+  }
+}
+
+// The option list as korvel prints it for -h, stored once (tests/help.txt)
+// for this test and the end-to-end cases.
+std::string stored_help() {
+  const std::string path = std::string(KORVEL_SOURCE_DIR) + "/tests/help.txt";
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What print writes on standard error, run in a child with its standard
+// error on a pipe.
+std::string standard_error_of(void (*print)()) {
+  int p[2];
+  if (pipe(p) != 0) return "pipe failed";
+  platform::flush_all();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 2);
+    close(p[0]);
+    print();
+    platform::flush_all();
+    _exit(0);
+  }
+  close(p[1]);
+  std::string got;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  close(p[0]);
+  waitpid(pid, nullptr, 0);
+  return got;
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> r;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i)
+    if (i == s.size() || s[i] == '\n') {
+      r.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  return r;
+}
+
+// The help of -h is the option table laid out to 80 columns: the usage line,
+// then one line per entry, every help text starting one blank after the
+// longest key. The platform parser's usage of the same table (option errors,
+// -help) adds its "-help" line (the table holds "--help").
+TEST(Driver, HelpListIsTheStoredText) {
+  const std::string stored = stored_help();
+  const std::string text = standard_error_of([] { Util::Argx::usagex(table(), usage()); });
+  EXPECT_EQ(text, stored);
+  EXPECT_EQ(platform::Arg::usage_string(table(), usage()),
+            stored + "  -help  Display this list of options\n");
+
+  const platform::Arg::Table& entries = table();
+  std::vector<std::string> lines = lines_of(text);
+  // the usage line, one line per entry, the empty rest after the last "\n"
+  ASSERT_EQ(lines.size(), entries.size() + 2);
+  EXPECT_EQ(lines[0], usage());
+  EXPECT_EQ(lines.back(), "");
+  size_t width = 0;
+  for (const platform::Arg::OptionSpec& e : entries) width = std::max(width, e.key.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string& line = lines[i + 1];
+    const std::string& key = entries[i].key;
+    // the key, blanks up to the column one after the longest key, the help
+    // text from there, nothing trailing it
+    ASSERT_GT(line.size(), 3 + width) << line;
+    EXPECT_EQ(line.substr(0, 3 + width), "  " + key + std::string(width + 1 - key.size(), ' ')) << line;
+    EXPECT_NE(line[3 + width], ' ') << line;
+    EXPECT_NE(line.back(), ' ') << line;
   }
 }
 
