@@ -1,6 +1,10 @@
 // The formula pool's hash index (logic/formula.cpp): an open-addressing set
 // of node indices, each stored with its node's hash. Kept in a header of its
 // own so that its tests can fill one directly; nothing else includes it.
+//
+// A table that changes size (grow, keep_below) is built aside and switched in
+// once complete: when its memory cannot be had (std::bad_alloc), the index
+// keeps its old slots, mask and count and goes on working.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +14,7 @@
 
 namespace Formula::detail {
 
-// Open-addressing set of node indices, linear probing, load below 3/4.
+// Linear probing, load below 3/4.
 class Index {
  public:
   Index() : slots_(1024, Slot{0, kEmpty}), mask_(1023) {}
@@ -32,23 +36,22 @@ class Index {
 
   // Removes every node index from limit on; the table shrinks to fit.
   void keep_below(std::uint32_t limit) {
-    platform::memory::LargeVector<Slot> old;
-    old.swap(slots_);
-    count_ = 0;
-    for (const Slot& s : old) count_ += s.index != kEmpty && s.index < limit;
+    std::size_t kept = 0;
+    for (const Slot& s : slots_) kept += s.index != kEmpty && s.index < limit;
     std::size_t n = 1024;
-    while (4 * count_ > 3 * n / 2) n *= 2;
-    slots_.assign(n, Slot{0, kEmpty});
-    mask_ = n - 1;
-    for (const Slot& s : old) {
+    while (4 * kept > 3 * n / 2) n *= 2;
+    Slots next(n, Slot{0, kEmpty});
+    for (const Slot& s : slots_) {
       if (s.index == kEmpty || s.index >= limit) continue;
-      std::size_t i = s.hash & mask_;
-      while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = s;
+      place(next, n - 1, s);
     }
+    slots_.swap(next);
+    mask_ = n - 1;
+    count_ = kept;
   }
 
-  // Fills an empty slot found by probe; grows (rehashing) when half full.
+  // Fills an empty slot found by probe; grows (rehashing) when 3/4 full. The
+  // slot is filled first: if growing fails, the node is in the old table.
   void fill(std::size_t slot, std::uint32_t h, std::uint32_t index) {
     slots_[slot] = Slot{h, index};
     ++count_;
@@ -61,19 +64,25 @@ class Index {
     std::uint32_t hash;
     std::uint32_t index;
   };
-  void grow() {
-    platform::memory::LargeVector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.size() * 2, Slot{0, kEmpty});
-    mask_ = slots_.size() - 1;
-    for (const Slot& s : old) {
-      if (s.index == kEmpty) continue;
-      std::size_t i = s.hash & mask_;
-      while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
-      slots_[i] = s;
-    }
+  using Slots = platform::memory::LargeVector<Slot>;  // on huge pages once large
+
+  static void place(Slots& table, std::size_t mask, const Slot& s) {
+    std::size_t i = s.hash & mask;
+    while (table[i].index != kEmpty) i = (i + 1) & mask;
+    table[i] = s;
   }
-  platform::memory::LargeVector<Slot> slots_;  // on huge pages once large
+  void grow() {
+    Slots next(slots_.size() * 2, Slot{0, kEmpty});
+    const std::size_t mask = next.size() - 1;
+    for (const Slot& s : slots_) {
+      if (s.index == kEmpty) continue;
+      place(next, mask, s);
+    }
+    slots_.swap(next);
+    mask_ = mask;
+  }
+
+  Slots slots_;
   std::size_t mask_;
   std::size_t count_ = 0;
 };

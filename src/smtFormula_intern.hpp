@@ -4,10 +4,13 @@
 //
 // `find(n, h)` compares a stored node with n through `same(node, n)`, found
 // by argument-dependent lookup where the table is used.
+//
+// A grown table is built aside and switched in once complete: when its
+// memory cannot be had (std::bad_alloc), the table keeps its old slots, mask
+// and count, the node being inserted is not in it, and it goes on working.
 #pragma once
 
 #include <cstddef>
-#include <utility>
 
 #include "platform/memory.hpp"
 
@@ -30,7 +33,7 @@ class InternTable {
   }
   void insert(const Node* n, std::size_t h) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    place(n, h);
+    place(slots_, mask_, n, h);
     ++count_;
   }
 
@@ -39,19 +42,23 @@ class InternTable {
     std::size_t hash = 0;
     const Node* node = nullptr;
   };
-  void place(const Node* n, std::size_t h) {
-    std::size_t i = h & mask_;
-    while (slots_[i].node) i = (i + 1) & mask_;
-    slots_[i] = Slot{h, n};
+  using Slots = platform::memory::LargeVector<Slot>;
+
+  static void place(Slots& table, std::size_t mask, const Node* n, std::size_t h) {
+    std::size_t i = h & mask;
+    while (table[i].node) i = (i + 1) & mask;
+    table[i] = Slot{h, n};
   }
   void grow() {
-    platform::memory::LargeVector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
-    mask_ = slots_.size() - 1;
-    for (const Slot& sl : old)
-      if (sl.node) place(sl.node, sl.hash);
+    Slots next(slots_.empty() ? 1024 : 2 * slots_.size(), Slot{});
+    const std::size_t mask = next.size() - 1;
+    for (const Slot& sl : slots_)
+      if (sl.node) place(next, mask, sl.node, sl.hash);
+    slots_.swap(next);
+    mask_ = mask;
   }
-  platform::memory::LargeVector<Slot> slots_;
+
+  Slots slots_;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
