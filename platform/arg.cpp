@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/convert.hpp"
 
@@ -121,7 +122,10 @@ Table align(const Table& table) {
     if (std::holds_alternative<Symbol>(e.kind)) {
       // A first word longer than the column would ask for a negative pad.
       size_t pad = len + 3 > cut ? len + 3 - cut : 0;
-      e.doc = "\n" + std::string(pad, ' ') + e.doc;
+      std::string doc(1, '\n');
+      doc.append(pad, ' ');
+      doc += e.doc;
+      e.doc = std::move(doc);
     } else {
       size_t pad = len - e.key.size() - cut;
       e.doc = e.doc.substr(0, cut) + std::string(pad, ' ') + e.doc.substr(cut);

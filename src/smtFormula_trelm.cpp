@@ -59,7 +59,12 @@ TrelmProp intern(TrelmPropKind k, std::vector<TrelmProp> ps, TrelmArith l, Trelm
   std::string key;
   key.push_back(static_cast<char>('0' + static_cast<int>(k)));
   for (TrelmProp p : ps) key += std::to_string(p->id) + ",";
-  if (l) key += "|" + std::to_string(l->id) + "," + std::to_string(r->id);
+  if (l) {
+    key += '|';
+    key += std::to_string(l->id);
+    key += ',';
+    key += std::to_string(r->id);
+  }
   auto [it, fresh] = prop_index().emplace(std::move(key), nullptr);
   if (fresh) {
     auto& arena = prop_arena();
