@@ -33,6 +33,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/failure.hpp"
@@ -202,7 +203,7 @@ class Mutator {
       }
       case 6: {  // deep nesting: many openings, or a chain of lets, around a point
         const std::size_t depth = 1 + rng_.below(rng_.below(4) == 0 ? 20000 : 200);
-        std::string open;
+        std::string_view open;
         switch (rng_.below(3)) {
           case 0: open = "("; break;
           case 1: open = "(not "; break;

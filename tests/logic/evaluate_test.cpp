@@ -57,7 +57,9 @@ TEST(EvaluateExactly, ComparisonsOnTrueValues) {
   for (const Case& c : cases) {
     Assignment::t a = model(x, c.x);
     EXPECT_EQ(Korvel::eval_p(s, c.formula, a), c.holds) << c.what;
-    if (c.linear) EXPECT_EQ(MiniSatP::eval_p(c.formula, a), c.holds) << c.what;
+    if (c.linear) {
+      EXPECT_EQ(MiniSatP::eval_p(c.formula, a), c.holds) << c.what;
+    }
   }
 }
 

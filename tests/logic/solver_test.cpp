@@ -92,9 +92,10 @@ TEST(SolverSolve, EveryNumberDomainThroughTheSatLibrary) {
       EXPECT_EQ(sol.has_value(), c.sat) << c.name;
       if (sol) {
         EXPECT_TRUE(Solver::eval_p(s, p, *sol)) << c.name;
-        if (c.x)
+        if (c.x) {
           EXPECT_TRUE(Number::eq(Solver::eval_a(s, x, *sol), *c.x))
               << c.name << ": " << Number::to_string(Solver::eval_a(s, x, *sol));
+        }
       }
     });
   }

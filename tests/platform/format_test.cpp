@@ -52,7 +52,8 @@ std::string words_inner() {
   std::string s;
   for (int i = 0; i < 14; ++i) {
     if (i > 0) s += "@ ";
-    s += "t" + std::to_string(i * 1111);
+    s += 't';
+    s += std::to_string(i * 1111);
   }
   return s;
 }

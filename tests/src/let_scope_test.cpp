@@ -233,6 +233,13 @@ TEST(LetScope, LetFormsOfBothLanguages) {
   for (const Form& f : smt12) EXPECT_EQ(b_to_string(read1(f.text)), f.expected) << f.text;
 }
 
+// The name v<i>.
+std::string v_name(int i) {
+  std::string name = "v";
+  name += std::to_string(i);
+  return name;
+}
+
 // Names bound, shadowed and referred to while the scope's name table grows
 // (it starts with room for 32 names): 200 bindings in one list, then an
 // inner let rebinding some of them in terms of others.
@@ -240,10 +247,10 @@ TEST(LetScope, ShadowingHoldsWhileTheNameTableGrows) {
   std::vector<std::pair<std::string, SmtArith>> bindings;  // in order, as read
   std::string outer;
   for (int i = 0; i < 200; ++i) {
-    const std::string v = "v" + std::to_string(i);
-    SmtArith value =
-        i == 0 ? SmtConst(0) : Ops::big_add({SmtVar("v" + std::to_string(i / 2)), SmtConst(1)});
-    outer += "(" + v + (i == 0 ? " 0" : " (+ v" + std::to_string(i / 2) + " 1)") + ")";
+    const std::string v = v_name(i);
+    const std::string half = v_name(i / 2);  // the name its value refers to
+    SmtArith value = i == 0 ? SmtConst(0) : Ops::big_add({SmtVar(half), SmtConst(1)});
+    outer += "(" + v + (i == 0 ? " 0" : " (+ " + half + " 1)") + ")";
     bindings.push_back({v, value});
   }
   const std::string inner = "((v3 v150) (w v3) (v150 (+ w v199)))";

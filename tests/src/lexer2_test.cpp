@@ -24,6 +24,12 @@ std::vector<Token> lex_all(const std::string& s) {
   }
 }
 
+std::string tok(K k) {
+  std::string s = "T";
+  s += std::to_string(static_cast<int>(k));
+  return s;
+}
+
 // Kinds and texts in a compact form: "ID:x NUM:1 ( EOF".
 std::string show(const std::vector<Token>& ts) {
   std::string r;
@@ -36,13 +42,11 @@ std::string show(const std::vector<Token>& ts) {
       case K::EOF_: r += "EOF"; break;
       case K::LPAREN: r += "("; break;
       case K::RPAREN: r += ")"; break;
-      default: r += "T" + std::to_string(static_cast<int>(t.kind)); break;
+      default: r += tok(t.kind); break;
     }
   }
   return r;
 }
-
-std::string tok(K k) { return "T" + std::to_string(static_cast<int>(k)); }
 
 TEST(Lexer2, FixedWords) {
   const std::pair<const char*, K> cases[] = {{"+", K::ADD},

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+
+#include "tests/regex.hpp"
 
 namespace {
 std::string captured(void (*print)(const std::string&), const std::string& message) {

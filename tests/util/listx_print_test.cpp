@@ -51,7 +51,10 @@ TEST(ListxPrint, SeparatorBreaksAtTheMargin) {
   EXPECT_EQ(joined.substr(0, 78),
             [] {
               std::string s;
-              for (int i = 0; i < 13; ++i) s += (i ? " " : "") + std::string("12345");
+              for (int i = 0; i < 13; ++i) {
+                if (i > 0) s += ' ';
+                s += "12345";
+              }
               return s;
             }()
                     .substr(0, 77) +

@@ -33,7 +33,10 @@ std::string str(const std::string& s) { return s; }
 std::string str(const unit&) { return "()"; }
 std::string str(const V& v) {
   std::string out = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? "," : "") + std::to_string(v[i]);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(v[i]);
+  }
   return out + "]";
 }
 std::string str(const std::pair<int, int>& p) { return "(" + str(p.first) + "," + str(p.second) + ")"; }

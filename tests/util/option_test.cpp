@@ -17,12 +17,15 @@ TEST(Option, TheFoldMap) {
     EXPECT_EQ(f.text(), "no content");
   }
   auto inc = [](int x) { return x + 1; };
+  // A named empty optional: for a temporary one passed to fold, GCC 12 with
+  // both sanitizers warns that its value may be read uninitialised.
+  const std::optional<int> none;
   EXPECT_EQ(O::fold(inc, 0, std::optional<int>(4)), 5);
-  EXPECT_EQ(O::fold(inc, 0, std::optional<int>()), 0);
-  EXPECT_EQ(O::option(inc, 7, std::optional<int>()), 7);
+  EXPECT_EQ(O::fold(inc, 0, none), 0);
+  EXPECT_EQ(O::option(inc, 7, none), 7);
   EXPECT_EQ(O::map(inc, std::optional<int>(1)), std::optional<int>(2));
-  EXPECT_EQ(O::map(inc, std::optional<int>()), std::nullopt);
-  EXPECT_TRUE(O::is_none(std::optional<int>()));
+  EXPECT_EQ(O::map(inc, none), std::nullopt);
+  EXPECT_TRUE(O::is_none(none));
   EXPECT_TRUE(O::is_some(O::some(0)));
 }
 
