@@ -84,10 +84,15 @@ int signal_end(pid_t pid) noexcept {
   return 0;
 }
 
-void adopt_orphans() noexcept { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+bool adopt_orphans() noexcept { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
 void reap_all_children() noexcept {
   while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+}
+
+void reap_finished_children() noexcept {
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
   }
 }
 
@@ -224,6 +229,19 @@ sigset_t current_mask() noexcept {
   return mask;
 }
 
+bool is_pending(int sig) noexcept {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, sig) == 1;
+}
+
+void discard_pending(int sig) noexcept {
+  sigset_t s = set_of({sig});
+  timespec zero{0, 0};
+  while (sigtimedwait(&s, nullptr, &zero) < 0 && errno == EINTR) {
+  }
+}
+
 Signal_block::Signal_block(std::initializer_list<int> signals) noexcept {
   sigset_t block = set_of(signals);
   sigprocmask(SIG_BLOCK, &block, &saved_);
@@ -231,10 +249,10 @@ Signal_block::Signal_block(std::initializer_list<int> signals) noexcept {
   for (int sig : signals) sigdelset(&open_, sig);
 }
 
-void Signal_block::release() noexcept {
+void Signal_block::release_to(const sigset_t& mask) noexcept {
   if (released_) return;
   released_ = true;
-  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags,

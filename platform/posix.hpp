@@ -90,12 +90,13 @@ int signal_end(pid_t pid) noexcept;
 
 // Makes this process the reaper of its descendants: a child's children
 // whose parent ends are handed to it (not to the system's first process,
-// which may never reap them).
-void adopt_orphans() noexcept;
+// which may never reap them). False when the kernel refuses.
+bool adopt_orphans() noexcept;
 
 // Waits for every child of the process, adopted ones included, until none
-// is left.
+// is left; reap_finished_children takes only those that have already ended.
 void reap_all_children() noexcept;
+void reap_finished_children() noexcept;
 
 // In a child right after fork: have the kernel send SIGKILL when the parent
 // ends, and end at once when the parent is already gone (it may have died
@@ -146,6 +147,11 @@ void set_disposition(std::initializer_list<int> signals, void (*disposition)(int
 void set_mask(const sigset_t& mask) noexcept;
 sigset_t current_mask() noexcept;
 
+// Whether the signal is pending; discard_pending takes a pending (blocked)
+// instance of it off the pending set.
+bool is_pending(int sig) noexcept;
+void discard_pending(int sig) noexcept;
+
 // Blocks a set of signals for a scope. Code that installs a flag-setting
 // handler creates one first: a signal that comes before the handler, or
 // between clearing the flag and the first check, then waits and is let in
@@ -162,7 +168,9 @@ class Signal_block {
   // That mask with the signals of the block let in: the mask of the waits.
   const sigset_t& open() const { return open_; }
   // Puts the saved mask back now (once); pending signals are delivered.
-  void release() noexcept;
+  void release() noexcept { release_to(saved_); }
+  // Ends the block with `mask` instead of the saved one (once).
+  void release_to(const sigset_t& mask) noexcept;
 
  private:
   sigset_t saved_;

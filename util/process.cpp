@@ -48,25 +48,61 @@ volatile sig_atomic_t g_stop = 0;
 // keeps it, so a child knows that an ancestor waits for what it leaves.
 pid_t g_reaper = 0;
 
-// A stop ends the process; the Reaper's process first waits for every
-// child (they have been sent SIGTERM), so that none is left unreaped.
-[[noreturn]] void end_stopped() noexcept {
-  if (g_reaper != 0 && g_reaper == getpid()) posix::reap_all_children();
-  posix::end_process();
-}
+bool is_reaper_process() { return g_reaper != 0 && g_reaper == getpid(); }
 
 extern "C" void request_stop(int) { g_stop = 1; }
 
 // The stop signals beside SIGTERM and SIGALRM: a supervisor's or a
 // terminal's way of stopping korvel, treated as SIGTERM while children run.
 constexpr std::initializer_list<int> kOtherStops = {SIGINT, SIGHUP, SIGQUIT};
-
 constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT};
+
+// While the Reaper's process holds children that a call left to it, the
+// signals that would end it stay blocked: were it to die first, those
+// children would be nobody's to reap. A stop or a broken pipe then takes
+// effect once `Reaper::finish` has reaped them. g_before_hold is the mask to
+// go back to.
+constexpr std::initializer_list<int> kHeld = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
+bool g_holding = false;
+sigset_t g_before_hold;
+
+void hold_signals(const sigset_t& before) noexcept {
+  if (g_holding) return;
+  g_before_hold = before;
+  g_holding = true;
+}
+
+// `mask` with the held signals blocked while the process holds them.
+sigset_t with_held(sigset_t mask) noexcept {
+  if (g_holding)
+    for (int sig : kHeld) sigaddset(&mask, sig);
+  return mask;
+}
+
+// The mask of a new child: the one before any hold, without stop signals.
+sigset_t child_mask(const sigset_t& open) noexcept {
+  if (!g_holding) return open;
+  sigset_t mask = g_before_hold;
+  for (int sig : kAllStops) sigdelset(&mask, sig);
+  return mask;
+}
+
+// A stop ends the process; the Reaper's process first waits for every
+// child (they have been sent SIGTERM), so that none is left unreaped, and
+// lets no further stop signal end it before that.
+[[noreturn]] void end_stopped() noexcept {
+  if (is_reaper_process()) {
+    posix::set_disposition(kAllStops, SIG_IGN);
+    posix::reap_all_children();
+  }
+  posix::end_process();
+}
 
 // The whole life of a child: never returns.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job,
                         const sigset_t& open_mask, const posix::Handlers& others) noexcept {
   try {
+    g_holding = false;
     set_signals(SIG_DFL);
     others.restore_in_child();
     posix::set_mask(open_mask);
@@ -122,6 +158,7 @@ struct Child {
   platform::Frame_buffer frame;
   bool done = false;
   bool signalled = false;  // sent SIGTERM, not waited for yet
+  bool reporting = false;  // the first bytes of its report have come
 };
 
 // Owns the children and their pipes: whatever way the engine is left, every
@@ -166,15 +203,22 @@ class Children {
   }
 
   // Signals every child and, unless a Reaper waits for them, waits for
-  // them. Returns what signal_all returns.
+  // them. Returns what signal_all returns. The Reaper's process then holds
+  // its ending signals (caller_mask is the mask to go back to).
   int end() noexcept {
     int error = signal_all();
-    if (g_reaper == 0) wait_all();
+    if (g_reaper == 0) {
+      wait_all();
+    } else if (is_reaper_process() && caller_mask != nullptr) {
+      for (const Child& c : list)
+        if (c.signalled) hold_signals(*caller_mask);
+    }
     return error;
   }
 
   // Reverse order of the jobs: the last job's child first.
   std::vector<Child> list;
+  const sigset_t* caller_mask = nullptr;
 };
 
 // Blocks the stop signals and installs the flag-setting handler for the
@@ -200,14 +244,22 @@ class Signal_scope {
     if (g_stop) end_stopped();
   }
 
-  // Restores the signal mask (pending stop signals reach the flag) and the
-  // default dispositions.
+  // Restores the signal mask (pending stop signals reach the flag; held
+  // signals stay blocked) and the default dispositions.
   void release() noexcept {
     active_ = false;
-    block_.release();
+    if (g_holding) {
+      posix::poll_signals(block_.open());
+      block_.release_to(with_held(block_.saved()));
+    } else {
+      block_.release();
+    }
     set_signals(SIG_DFL);
     others_.restore();
   }
+
+  // The mask the call started with.
+  const sigset_t& saved() const { return block_.saved(); }
 
   // After a stop: no further stop signal may end the process before its
   // children are reaped.
@@ -230,15 +282,20 @@ class Signal_scope {
 // A stop that comes while the children are forked is seen between two
 // forks (forking a process that holds much memory takes a while).
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& open_mask, const posix::Handlers& others) {
+                      const sigset_t& child_mask, const sigset_t& open_mask,
+                      const posix::Handlers& others) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     posix::poll_signals(open_mask);
     if (g_stop) throw Stop();
     posix::ReportingChild c = posix::fork_reporting_child();
-    if (c.pid == 0) child(deadline, c.fd, jobs[i], open_mask, others);
-    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false, false});
+    if (c.pid == 0) child(deadline, c.fd, jobs[i], child_mask, others);
+    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false, false, false});
   }
 }
+
+// How long past the deadline a report that is being read may take to
+// arrive whole: its child finished its function in time.
+constexpr double kReportGrace = 0.02;
 
 timespec to_timespec(double seconds) {
   timeval tv = posix::to_timeval(seconds);
@@ -325,6 +382,7 @@ class Pipe_session : public Session {
           c.done = true;
           return {c.index, Report{}};
         }
+        c.reporting = true;
         c.frame.feed(buf, static_cast<size_t>(n));
         if (c.frame.state() == platform::Frame_buffer::State::complete) {
           c.done = true;
@@ -349,13 +407,27 @@ class Pipe_session : public Session {
       timespec limit{};
       if (deadline_) {
         double left = *deadline_ - now();
-        if (!(left > 0.0)) return false;
+        // A report that began before the deadline is read to its end.
+        if (reporting()) left += kReportGrace;
+        // Past the deadline: one last look, without waiting, for a pipe
+        // that is ready already.
+        if (!(left > 0.0)) {
+          if (looked_) return false;
+          looked_ = true;
+          return ppoll(fds, n, &limit, &open_) > 0;
+        }
         limit = to_timespec(std::min(left, posix::kMaxTimer));
       }
       int r = ppoll(fds, n, deadline_ ? &limit : nullptr, &open_);
       if (r > 0) return true;
       if (r < 0 && errno != EINTR) throw platform::Unix_error(errno, "select");
     }
+  }
+
+  bool reporting() const {
+    for (const Child& c : children_.list)
+      if (!c.done && c.reporting) return true;
+    return false;
   }
 
   // The deadline has passed: every pipe still open ends without a report.
@@ -373,6 +445,7 @@ class Pipe_session : public Session {
   Children& children_;
   const sigset_t& open_;
   std::optional<double> deadline_;
+  bool looked_ = false;  // the last look past the deadline is taken
 };
 
 }  // namespace
@@ -385,7 +458,8 @@ void kill(const std::vector<long>& pids) {
   int error = 0;
   std::vector<pid_t> signalled;
   for (long pid : pids) {
-    int e = posix::signal_end(static_cast<pid_t>(pid));
+    // 0 and -1 would name a whole group, or every process of the user.
+    int e = pid > 0 ? posix::signal_end(static_cast<pid_t>(pid)) : EINVAL;
     if (e == 0) {
       signalled.push_back(static_cast<pid_t>(pid));
     } else if (error == 0) {
@@ -397,14 +471,19 @@ void kill(const std::vector<long>& pids) {
 }
 
 Reaper::Reaper() {
-  posix::adopt_orphans();
-  g_reaper = getpid();
+  // Without the kernel's help a timed child's race children would go to the
+  // system's first process: calls then wait for their children themselves.
+  if (posix::adopt_orphans()) g_reaper = getpid();
 }
 
 void Reaper::finish() noexcept {
-  if (g_reaper != getpid()) return;
+  if (!is_reaper_process()) return;
   posix::reap_all_children();
   g_reaper = 0;
+  if (g_holding) {
+    g_holding = false;
+    posix::set_mask(g_before_hold);
+  }
 }
 
 std::vector<Report> collect_results(Session& s, size_t jobs) {
@@ -428,11 +507,16 @@ std::optional<Report> filter_result(Session& s, const std::function<bool(const s
 void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
               const std::function<void(Session&)>& collect) {
   Signal_scope signals;
+  // Under a Reaper, the children that earlier calls stopped and that have
+  // ended meanwhile are reaped now, so that they do not pile up.
+  if (g_reaper != 0) posix::reap_finished_children();
   Children children;
+  children.caller_mask = &signals.saved();
   Pipe_session session(children, signals.open(), deadline);
   bool stopped = false;
   try {
-    create_processes(children, deadline, jobs, signals.open(), signals.others());
+    create_processes(children, deadline, jobs, child_mask(signals.open()), signals.open(),
+                     signals.others());
     session.read_sync();
     posix::poll_signals(signals.open());
     if (g_stop) throw Stop();

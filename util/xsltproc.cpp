@@ -66,31 +66,19 @@ class Owner {
 // itself raised is taken off the pending set again.
 class No_sigpipe {
  public:
-  No_sigpipe() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
-  }
+  No_sigpipe() : was_pending_(platform::posix::is_pending(SIGPIPE)), block_({SIGPIPE}) {}
   No_sigpipe(const No_sigpipe&) = delete;
   No_sigpipe& operator=(const No_sigpipe&) = delete;
+  // Runs while SIGPIPE is still blocked; block_ then restores the mask.
   ~No_sigpipe() {
-    if (raised_ && !was_pending_) {
-      timespec zero{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    if (raised_ && !was_pending_) platform::posix::discard_pending(SIGPIPE);
   }
   void raised() { raised_ = true; }
-  const sigset_t& saved() const { return saved_; }
+  const sigset_t& saved() const { return block_.saved(); }
 
  private:
-  sigset_t pipe_;
-  sigset_t saved_;
-  bool was_pending_ = false;
+  bool was_pending_;
+  platform::posix::Signal_block block_;
   bool raised_ = false;
 };
 

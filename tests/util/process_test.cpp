@@ -491,6 +491,38 @@ TEST(Reaper, RaceReturnsBeforeTheLosersEndAndFinishReapsThem) {
   EXPECT_EQ(status, 0);
 }
 
+// A stop signal that reaches the Reaper's process after a call has left it
+// children waits until `finish` has reaped them: the process then ends by
+// that signal, and no child of it is left to the system.
+TEST(Reaper, StopAfterTheCallWaitsUntilTheChildrenAreReaped) {
+  Scratch s;
+  pid_t helper = fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    Reaper reaper;
+    std::vector<Fn> fs = {Fn([&s](const int&) {
+                            s.wait_for(1);
+                            return 1;
+                          }),
+                          Fn([&s](const int&) {
+                            signal(SIGTERM, SIG_IGN);
+                            s.mark("loser");
+                            sleep_s(1.0);
+                            return 2;
+                          })};
+    run_parallel_until([](int v) { return v == 1; }, fs, 0);
+    ::kill(getpid(), SIGTERM);
+    reaper.finish();
+    _exit(0);  // not reached: the held SIGTERM ends the process here
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  std::vector<pid_t> loser = s.pids();
+  ASSERT_EQ(loser.size(), 1u);
+  EXPECT_FALSE(process_exists(loser[0]));
+}
+
 // A timed child that ends at its deadline leaves its race's children to the
 // Reaper's process, which reaps them: none is left behind, not even as a
 // zombie of the system's first process.
