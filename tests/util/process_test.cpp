@@ -462,6 +462,21 @@ int in_helper(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
+// A race whose winner answers 1 once the loser has marked itself; the
+// loser ignores SIGTERM and ends a second later.
+std::vector<Fn> winner_and_slow_loser(const Scratch& s) {
+  return {Fn([&s](const int&) {
+            s.wait_for(1);
+            return 1;
+          }),
+          Fn([&s](const int&) {
+            signal(SIGTERM, SIG_IGN);
+            s.mark("loser");
+            sleep_s(1.0);
+            return 2;
+          })};
+}
+
 // Under a Reaper a race returns as soon as it has its answer, without
 // waiting for the losers to end (this one takes a second to die), and
 // `finish` reaps them.
@@ -469,18 +484,7 @@ TEST(Reaper, RaceReturnsBeforeTheLosersEndAndFinishReapsThem) {
   Scratch s;
   int status = in_helper([&s]() {
     Reaper reaper;
-    // The winner answers once the loser ignores SIGTERM.
-    std::vector<Fn> fs = {Fn([&s](const int&) {
-                            s.wait_for(1);
-                            return 1;
-                          }),
-                          Fn([&s](const int&) {
-                            signal(SIGTERM, SIG_IGN);
-                            s.mark("loser");
-                            sleep_s(1.0);
-                            return 2;
-                          })};
-    auto r = run_parallel_until([](int v) { return v == 1; }, fs, 0);
+    auto r = run_parallel_until([](int v) { return v == 1; }, winner_and_slow_loser(s), 0);
     if (r != 1) return 1;
     std::vector<pid_t> loser = s.pids();
     if (loser.size() != 1 || !running(loser[0])) return 2;
@@ -500,17 +504,7 @@ TEST(Reaper, StopAfterTheCallWaitsUntilTheChildrenAreReaped) {
   ASSERT_GE(helper, 0);
   if (helper == 0) {
     Reaper reaper;
-    std::vector<Fn> fs = {Fn([&s](const int&) {
-                            s.wait_for(1);
-                            return 1;
-                          }),
-                          Fn([&s](const int&) {
-                            signal(SIGTERM, SIG_IGN);
-                            s.mark("loser");
-                            sleep_s(1.0);
-                            return 2;
-                          })};
-    run_parallel_until([](int v) { return v == 1; }, fs, 0);
+    run_parallel_until([](int v) { return v == 1; }, winner_and_slow_loser(s), 0);
     ::kill(getpid(), SIGTERM);
     reaper.finish();
     _exit(0);  // not reached: the held SIGTERM ends the process here
