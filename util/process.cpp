@@ -209,9 +209,9 @@ class Children {
     int error = signal_all();
     if (g_reaper == 0) {
       wait_all();
-    } else if (is_reaper_process() && caller_mask != nullptr) {
-      for (const Child& c : list)
-        if (c.signalled) hold_signals(*caller_mask);
+    } else if (is_reaper_process() && caller_mask != nullptr &&
+               std::any_of(list.begin(), list.end(), [](const Child& c) { return c.signalled; })) {
+      hold_signals(*caller_mask);
     }
     return error;
   }

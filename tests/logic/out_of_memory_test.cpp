@@ -3,6 +3,8 @@
 // the answer is "Unusual termination" with status 0, never a crash.
 #include <gtest/gtest.h>
 
+#include "tests/read_to_end.hpp"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,10 +39,7 @@ Outcome run_limited(const std::string& file, int mb, int seconds) {
     _exit(127);
   }
   close(out[1]);
-  std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  std::string text = read_to_end(out[0]);
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);

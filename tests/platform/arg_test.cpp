@@ -2,6 +2,8 @@
 #include "platform/arg.hpp"
 
 #include <gtest/gtest.h>
+
+#include "tests/read_to_end.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,10 +247,7 @@ struct Outcome {
 };
 
 std::string drain(int fd) {
-  std::string s;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  std::string s = read_to_end(fd);
   close(fd);
   return s;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/read_to_end.hpp"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -312,10 +314,7 @@ TEST(Formatter, StandardFormattersFlushedAtExit) {
       std::exit(3);
     }
     close(p[1]);
-    std::string got;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    std::string got = read_to_end(p[0]);
     close(p[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/read_to_end.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -108,10 +110,7 @@ Started start(const std::vector<std::string>& args, const std::string& mark) {
 }
 
 std::string read_all(int fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  std::string text = read_to_end(fd);
   close(fd);
   return text;
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/read_to_end.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -155,10 +157,7 @@ std::string standard_error_of(void (*print)()) {
     _exit(0);
   }
   close(p[1]);
-  std::string got;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  std::string got = read_to_end(p[0]);
   close(p[0]);
   waitpid(pid, nullptr, 0);
   return got;
@@ -352,10 +351,7 @@ Outcome run_korvel(const std::vector<std::string>& args) {
   }
   setpgid(pid, pid);
   close(out[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  std::string text = read_to_end(out[0]);
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -460,10 +456,7 @@ TEST(Binary, StopSignalWhileChildrenRun) {
     }
     ASSERT_GE(seen, 2) << c.what;
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    std::string text = read_to_end(out[0]);
     close(out[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -2,6 +2,8 @@
 #include "util/argx.hpp"
 
 #include <gtest/gtest.h>
+
+#include "tests/read_to_end.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,10 +83,7 @@ TEST(Argx, UsagexWritesOnStandardError) {
     _exit(0);  // no exit-time flush: usagex flushes itself
   }
   close(p[1]);
-  std::string got;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(p[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+  std::string got = read_to_end(p[0]);
   close(p[0]);
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(got, "Usage: x\n  -a doc\n");

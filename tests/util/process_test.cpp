@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/read_to_end.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -280,30 +282,25 @@ TEST(RunTimed, DueDeadlineDoesNotRunTheFunction) {
   EXPECT_TRUE(no_children());
 }
 
+// A child still running at the deadline gives no result. The parent keeps
+// the deadline itself: a child that outlives its own timer (it ignores
+// SIGALRM) does not make the call wait for its late report.
 TEST(RunTimed, ExpiredDeadlineGivesNone) {
-  auto [v, left] = run_timed(Deadline::Right(0.2), Fn([](const int&) {
-                               sleep_s(30);
-                               return 1;
-                             }),
-                             0);
-  EXPECT_EQ(v, std::nullopt);
-  EXPECT_EQ(left, 0.0);
-  EXPECT_TRUE(no_children());
-}
-
-// The parent keeps the deadline itself: a child that outlives its own
-// timer (here it ignores SIGALRM) gives no result, and the call does not
-// wait for its late report.
-TEST(RunTimed, ParentKeepsTheDeadlineWhenTheChildOverrunsIt) {
-  auto [v, left] = run_timed(Deadline::Right(0.3), Fn([](const int&) {
-                               signal(SIGALRM, SIG_IGN);
-                               sleep_s(5);
-                               return 1;
-                             }),
-                             0);
-  EXPECT_EQ(v, std::nullopt);
-  EXPECT_EQ(left, 0.0);
-  EXPECT_TRUE(no_children());
+  std::vector<Fn> late = {Fn([](const int&) {
+                            sleep_s(30);
+                            return 1;
+                          }),
+                          Fn([](const int&) {
+                            signal(SIGALRM, SIG_IGN);
+                            sleep_s(5);
+                            return 1;
+                          })};
+  for (size_t i = 0; i < late.size(); ++i) {
+    auto [v, left] = run_timed(Deadline::Right(0.3), late[i], 0);
+    EXPECT_EQ(v, std::nullopt) << i;
+    EXPECT_EQ(left, 0.0) << i;
+    EXPECT_TRUE(no_children()) << i;
+  }
 }
 
 // A race inside a timed child is stopped by the child's own timer: its
@@ -369,10 +366,7 @@ TEST(Stop, SignalToTheParentEndsItCleanly) {
     }
     EXPECT_TRUE(WIFEXITED(status)) << sig;
     EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
-    std::string output;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0) output.append(buf, static_cast<size_t>(n));
+    std::string output = read_to_end(out[0]);
     close(out[0]);
     EXPECT_EQ(output, "") << sig;
     for (pid_t p : children) EXPECT_FALSE(process_exists(p)) << p;
