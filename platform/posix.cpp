@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,12 @@ double now() noexcept {
   timeval tv;
   gettimeofday(&tv, nullptr);
   return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+double monotonic_now() noexcept {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 void flush_everything() noexcept {
@@ -73,27 +80,58 @@ int reap(pid_t pid, int* status) noexcept {
   return 0;
 }
 
-int terminate(pid_t pid) noexcept {
-  int e = signal_end(pid);
-  if (e == 0) reap(pid);
-  return e;
-}
-
 int signal_end(pid_t pid) noexcept {
-  if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) return errno;
+  if (pid <= 0) return EINVAL;  // 0 and -1 would name a group, or every process
+  if (::kill(pid, SIGTERM) != 0) return errno == ESRCH ? 0 : errno;
+  ::kill(pid, SIGCONT);
   return 0;
 }
 
-bool adopt_orphans() noexcept { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
-
-void reap_all_children() noexcept {
-  while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept {
+  const double limit = monotonic_now() + grace;
+  long pause_ns = 100 * 1000;  // doubled up to 2 ms: prompt for a quick end, idle for a slow one
+  for (;;) {
+    bool left = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pids[i] <= 0) continue;
+      pid_t w = ::waitpid(pids[i], nullptr, WNOHANG);
+      if (w == pids[i] || (w < 0 && errno != EINTR)) {
+        pids[i] = 0;  // reaped, or not a child of this process
+      } else {
+        left = true;
+      }
+    }
+    if (!left || !(monotonic_now() < limit)) break;
+    timespec pause{0, pause_ns};
+    nanosleep(&pause, nullptr);
+    if (pause_ns < 2 * 1000 * 1000) pause_ns *= 2;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (pids[i] > 0) ::kill(pids[i], SIGKILL);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pids[i] <= 0) continue;
+    reap(pids[i]);
+    pids[i] = 0;
   }
 }
 
-void reap_finished_children() noexcept {
-  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+int terminate(pid_t pid) noexcept {
+  int e = signal_end(pid);
+  if (e == 0) reap_ended(&pid, 1, kEndGrace);
+  return e;
+}
+
+void die_by(int sig) noexcept {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void die_with_parent(pid_t parent) noexcept {
@@ -256,19 +294,30 @@ void Signal_block::release_to(const sigset_t& mask) noexcept {
 }
 
 Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags,
-                   bool keep_ignored) {
-  Signal_block block(signals);
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
+                   bool keep_ignored)
+    : handler_(handler), flags_(flags), keep_ignored_(keep_ignored) {
   for (int sig : signals) {
     Saved s{sig, {}};
     sigaction(sig, nullptr, &s.action);
     saved_.push_back(s);
-    if (keep_ignored && s.action.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &sa, nullptr);
   }
+  reapply();
+}
+
+void Handlers::reapply() const noexcept {
+  if (restored_) return;
+  sigset_t block;
+  sigemptyset(&block);
+  for (const Saved& s : saved_) sigaddset(&block, s.sig);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &block, &before);
+  struct sigaction sa {};
+  sa.sa_handler = handler_;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags_;
+  for (const Saved& s : saved_)
+    if (!(keep_ignored_ && s.action.sa_handler == SIG_IGN)) sigaction(s.sig, &sa, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Handlers::restore() noexcept {

@@ -55,6 +55,10 @@ namespace platform::posix {
 // The current time in seconds since the epoch (the clock of gettimeofday).
 double now() noexcept;
 
+// Seconds on CLOCK_MONOTONIC, which no step of the system clock moves:
+// every deadline and every measured duration is kept on it.
+double monotonic_now() noexcept;
+
 // Flushes the formatters and every C stream; never throws.
 void flush_everything() noexcept;
 
@@ -78,25 +82,36 @@ void poll_signals(const sigset_t& open_mask);
 
 // Waits for the child pid, repeating the wait while it is interrupted.
 // Returns 0, or the errno of the failed wait; the status goes to *status.
+// For a child that ends on its own; one that was asked to end is waited
+// for with reap_ended, which cannot hang.
 int reap(pid_t pid, int* status = nullptr) noexcept;
 
-// SIGTERM to pid, then reap it. Returns 0, or the errno of a kill that
-// failed otherwise than with ESRCH (that pid is not waited for).
-int terminate(pid_t pid) noexcept;
+// How long a child that was asked to end may take before it is killed.
+// Every child of korvel dies at SIGTERM; this bounds the wait for one that
+// blocks or ignores it.
+constexpr double kEndGrace = 0.5;
 
-// SIGTERM to pid without waiting. Returns 0 (also when the child is already
-// gone), or the errno of a kill that failed otherwise.
+// Asks the child pid to end: SIGTERM, then SIGCONT, so that a stopped child
+// (SIGSTOP, or SIGTTIN from reading a terminal in the background) runs again
+// and dies. Returns 0 (also when the child is already gone), or the errno of
+// a kill that failed otherwise.
 int signal_end(pid_t pid) noexcept;
 
-// Makes this process the reaper of its descendants: a child's children
-// whose parent ends are handed to it (not to the system's first process,
-// which may never reap them). False when the kernel refuses.
-bool adopt_orphans() noexcept;
+// Waits for the children, each already asked to end, at most `grace`
+// seconds on the monotonic clock; then sends SIGKILL to those left and waits
+// for them. Each entry is set to 0 once its child is reaped (0 and negative
+// entries are skipped), so that a stop handler that interrupts the wait
+// sees only the rest. Only async-signal-safe calls: a handler may call it.
+void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept;
 
-// Waits for every child of the process, adopted ones included, until none
-// is left; reap_finished_children takes only those that have already ended.
-void reap_all_children() noexcept;
-void reap_finished_children() noexcept;
+// signal_end, then reap_ended of that child. Returns what signal_end
+// returns; a child it could not signal is not waited for.
+int terminate(pid_t pid) noexcept;
+
+// Ends the process by the signal sig with its default disposition, as if
+// no handler had been installed (async-signal-safe: for a handler that has
+// cleaned up first). Ends with status 128 + sig should the signal not end it.
+[[noreturn]] void die_by(int sig) noexcept;
 
 // In a child right after fork: have the kernel send SIGKILL when the parent
 // ends, and end at once when the parent is already gone (it may have died
@@ -192,6 +207,9 @@ class Handlers {
 
   // Puts the saved dispositions back now (once).
   void restore() noexcept;
+  // Installs the handler again where it was installed, after other code
+  // has changed those dispositions meanwhile (until restore).
+  void reapply() const noexcept;
   // Puts the saved dispositions back in a forked child, whose copy of the
   // object is never restored.
   void restore_in_child() const noexcept;
@@ -201,6 +219,9 @@ class Handlers {
     int sig;
     struct sigaction action;
   };
+  void (*handler_)(int);
+  int flags_;
+  bool keep_ignored_;
   std::vector<Saved> saved_;
   bool restored_ = false;
 };

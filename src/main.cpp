@@ -226,7 +226,7 @@ void main() {
 int start(int argc, char** argv) {
   // The children that a deadline or a race stops are waited for only after
   // the answer is out: their memory may take the kernel a while to free.
-  Util::Process::Reaper reaper;
+  Util::Process::Stopped_children stopped;
   Arg::set_argv(argc, argv);
   if (argc > 0) program() = argv[0];
   try {
@@ -236,7 +236,7 @@ int start(int argc, char** argv) {
   }
   platform::flush_all();
   platform::stats::report();
-  reaper.finish();
+  stopped.reap();
   return 0;
 }
 

@@ -2,23 +2,26 @@
 //
 // Why the signal handling is shaped as it is: a handler may only set a flag,
 // and a flag set between a check and a wait would be lost if the wait then
-// slept. So the parent blocks SIGTERM and SIGALRM for the whole call and
-// opens them only inside ppoll (which unblocks and waits in one step) and in
+// slept. So the parent blocks the stop signals for the whole call and opens
+// them only inside ppoll (which unblocks and waits in one step) and in
 // `poll_signals`, which delivers whatever is pending right before a check.
 // A child inherits the blocked mask, so a SIGTERM sent to it before it has
 // reset its dispositions stays pending and kills it once it unblocks. The
 // signals are blocked before any handler is installed and before the flag
 // is cleared, so a stop that comes at the very start of a call waits for the
-// first check instead of being cleared with the flag.
+// first check instead of being cleared with the flag. Nothing stays blocked
+// once a call has returned.
 //
 // Why the children are signalled first and waited for later: a killed child
 // that holds gigabytes takes the kernel tens of milliseconds to tear down,
-// and a wait returns only after that. So every child is sent SIGTERM before
-// any is waited for, and under a `Reaper` (the driver's) the call does not
-// wait at all: the answer is printed first, and the Reaper waits for every
-// child afterwards. With a deadline the parent also keeps the deadline
-// itself instead of waiting for its child's end of file, which comes only
-// after the child's memory is torn down.
+// and a wait returns only after that. So every child is asked to end before
+// any is waited for, and under a `Stopped_children` (the driver's, and each
+// child's own) the call does not wait at all: it hands over their pids, the
+// answer goes out, and the holder waits for them afterwards. With a deadline
+// the parent also keeps the deadline itself instead of waiting for its
+// child's end of file, which comes only after the child's memory is torn
+// down. Every wait for an ended child is bounded (posix::reap_ended), and
+// every process waits only for the pids it forked.
 #include "util/process.hpp"
 
 #include <fcntl.h>
@@ -44,12 +47,6 @@ namespace posix = platform::posix;
 
 volatile sig_atomic_t g_stop = 0;
 
-// The pid of the process that holds the Reaper, 0 when none does. A fork
-// keeps it, so a child knows that an ancestor waits for what it leaves.
-pid_t g_reaper = 0;
-
-bool is_reaper_process() { return g_reaper != 0 && g_reaper == getpid(); }
-
 extern "C" void request_stop(int) { g_stop = 1; }
 
 // The stop signals beside SIGTERM and SIGALRM: a supervisor's or a
@@ -57,59 +54,37 @@ extern "C" void request_stop(int) { g_stop = 1; }
 constexpr std::initializer_list<int> kOtherStops = {SIGINT, SIGHUP, SIGQUIT};
 constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT};
 
-// While the Reaper's process holds children that a call left to it, the
-// signals that would end it stay blocked: were it to die first, those
-// children would be nobody's to reap. A stop or a broken pipe then takes
-// effect once `Reaper::finish` has reaped them. g_before_hold is the mask to
-// go back to.
-constexpr std::initializer_list<int> kHeld = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
-bool g_holding = false;
-sigset_t g_before_hold;
+// The signals that would end the process while a holder has children to
+// reap: the stops, and a broken pipe while the answer is written.
+constexpr std::initializer_list<int> kEnding = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
-void hold_signals(const sigset_t& before) noexcept {
-  if (g_holding) return;
-  g_before_hold = before;
-  g_holding = true;
-}
+// The innermost live holder of the process, null when there is none. A
+// forked child replaces it with its own before it runs its job.
+Stopped_children* g_holder = nullptr;
 
-// `mask` with the held signals blocked while the process holds them.
-sigset_t with_held(sigset_t mask) noexcept {
-  if (g_holding)
-    for (int sig : kHeld) sigaddset(&mask, sig);
-  return mask;
-}
-
-// The mask of a new child: the one before any hold, without stop signals.
-sigset_t child_mask(const sigset_t& open) noexcept {
-  if (!g_holding) return open;
-  sigset_t mask = g_before_hold;
-  for (int sig : kAllStops) sigdelset(&mask, sig);
-  return mask;
-}
-
-// A stop ends the process; the Reaper's process first waits for every
-// child (they have been sent SIGTERM), so that none is left unreaped, and
-// lets no further stop signal end it before that.
-[[noreturn]] void end_stopped() noexcept {
-  if (is_reaper_process()) {
-    posix::set_disposition(kAllStops, SIG_IGN);
-    posix::reap_all_children();
-  }
+// A stop ends the process with status 0, after the children in `pids` and
+// the holder's have been asked to end and reaped; further stop signals are
+// ignored by then.
+[[noreturn]] void stop_process(std::vector<pid_t> pids) noexcept {
+  if (g_holder != nullptr) g_holder->append_to(pids);
+  posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
   posix::end_process();
 }
 
-// The whole life of a child: never returns.
+// The whole life of a child: never returns. Its own holder takes the
+// children of the races its job runs, so that they are reaped after the
+// report has gone, or at once when the child is stopped.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job,
                         const sigset_t& open_mask, const posix::Handlers& others) noexcept {
+  Stopped_children own;
   try {
-    g_holding = false;
     set_signals(SIG_DFL);
     others.restore_in_child();
     posix::set_mask(open_mask);
     posix::write_all(fd, "sync", 4);
     double remaining = 0.0;
     if (deadline) {
-      remaining = *deadline - now();
+      remaining = *deadline - posix::monotonic_now();
       if (!(remaining >= 0.001)) remaining = 0.001;  // also catches NaN
       if (remaining > posix::kMaxTimer) remaining = posix::kMaxTimer;
     }
@@ -148,6 +123,7 @@ sigset_t child_mask(const sigset_t& open) noexcept {
     ::close(fd);
   } catch (...) {
   }
+  own.reap();
   posix::end_process();
 }
 
@@ -157,13 +133,13 @@ struct Child {
   size_t index;  // of its job
   platform::Frame_buffer frame;
   bool done = false;
-  bool signalled = false;  // sent SIGTERM, not waited for yet
+  bool signalled = false;  // asked to end, not reaped or handed over yet
   bool reporting = false;  // the first bytes of its report have come
 };
 
 // Owns the children and their pipes: whatever way the engine is left, every
-// child is sent SIGTERM, every read end closed, and every child reaped (by
-// the engine, or later by the Reaper).
+// child is asked to end, every read end closed, and every child reaped (by
+// the engine, or later by the holder).
 class Children {
  public:
   Children() = default;
@@ -171,9 +147,9 @@ class Children {
   Children& operator=(const Children&) = delete;
   ~Children() { end(); }
 
-  // Sends SIGTERM to every child, all of them before any wait, and closes
-  // every read end. Returns the first error of kill other than ESRCH (0
-  // when none); such a child is not waited for.
+  // Asks every child to end, all of them before any wait, and closes every
+  // read end. Returns the first error of kill other than ESRCH (0 when
+  // none); such a child is not waited for.
   int signal_all() noexcept {
     int error = 0;
     for (Child& c : list) {
@@ -193,32 +169,39 @@ class Children {
     return error;
   }
 
-  // Waits for every child that was sent SIGTERM.
-  void wait_all() noexcept {
+  // The pids of the signalled children, which then are no longer this
+  // object's to reap.
+  std::vector<pid_t> release() noexcept {
+    std::vector<pid_t> pids;
     for (Child& c : list) {
-      if (c.signalled) posix::reap(c.pid);
+      if (c.signalled) pids.push_back(c.pid);
       c.signalled = false;
       c.pid = -1;
     }
+    return pids;
   }
 
-  // Signals every child and, unless a Reaper waits for them, waits for
-  // them. Returns what signal_all returns. The Reaper's process then holds
-  // its ending signals (caller_mask is the mask to go back to).
+  // Signals every child and hands them to the holder, or reaps them when
+  // the process has none. Returns what signal_all returns.
   int end() noexcept {
     int error = signal_all();
-    if (g_reaper == 0) {
-      wait_all();
-    } else if (is_reaper_process() && caller_mask != nullptr &&
-               std::any_of(list.begin(), list.end(), [](const Child& c) { return c.signalled; })) {
-      hold_signals(*caller_mask);
+    std::vector<pid_t> pids = release();
+    if (g_holder != nullptr) {
+      g_holder->take(pids);
+    } else {
+      posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
     }
     return error;
   }
 
+  // A stop: ends the process once every child is reaped.
+  [[noreturn]] void end_stopped() noexcept {
+    signal_all();
+    stop_process(release());
+  }
+
   // Reverse order of the jobs: the last job's child first.
   std::vector<Child> list;
-  const sigset_t* caller_mask = nullptr;
 };
 
 // Blocks the stop signals and installs the flag-setting handler for the
@@ -240,26 +223,23 @@ class Signal_scope {
   // process; otherwise the exception goes on with default dispositions.
   ~Signal_scope() {
     if (!active_) return;
+    posix::poll_signals(block_.open());
+    if (g_stop) {
+      ignore_all();
+      stop_process({});
+    }
     release();
-    if (g_stop) end_stopped();
   }
 
-  // Restores the signal mask (pending stop signals reach the flag; held
-  // signals stay blocked) and the default dispositions.
+  // Gives the signals their dispositions after the call (the defaults, or
+  // the holder's while it has children to reap) and then unblocks them.
   void release() noexcept {
     active_ = false;
-    if (g_holding) {
-      posix::poll_signals(block_.open());
-      block_.release_to(with_held(block_.saved()));
-    } else {
-      block_.release();
-    }
     set_signals(SIG_DFL);
     others_.restore();
+    if (g_holder != nullptr) g_holder->arm();
+    block_.release();
   }
-
-  // The mask the call started with.
-  const sigset_t& saved() const { return block_.saved(); }
 
   // After a stop: no further stop signal may end the process before its
   // children are reaped.
@@ -282,13 +262,12 @@ class Signal_scope {
 // A stop that comes while the children are forked is seen between two
 // forks (forking a process that holds much memory takes a while).
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& child_mask, const sigset_t& open_mask,
-                      const posix::Handlers& others) {
+                      const sigset_t& open_mask, const posix::Handlers& others) {
   for (size_t i = 0; i < jobs.size(); ++i) {
     posix::poll_signals(open_mask);
     if (g_stop) throw Stop();
     posix::ReportingChild c = posix::fork_reporting_child();
-    if (c.pid == 0) child(deadline, c.fd, jobs[i], child_mask, others);
+    if (c.pid == 0) child(deadline, c.fd, jobs[i], open_mask, others);
     children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false, false, false});
   }
 }
@@ -406,7 +385,7 @@ class Pipe_session : public Session {
       if (g_stop) throw Stop();
       timespec limit{};
       if (deadline_) {
-        double left = *deadline_ - now();
+        double left = *deadline_ - posix::monotonic_now();
         // A report that began before the deadline is read to its end.
         if (reporting()) left += kReportGrace;
         // Past the deadline: one last look, without waiting, for a pipe
@@ -452,38 +431,75 @@ class Pipe_session : public Session {
 
 double now() { return posix::now(); }
 
+double monotonic_deadline(const Deadline& d) {
+  double from_now = d.is_left() ? d.left_value() - posix::now() : d.right_value();
+  return posix::monotonic_now() + from_now;
+}
+
 void set_signals(void (*disposition)(int)) { posix::set_disposition({SIGTERM, SIGALRM}, disposition); }
 
 void kill(const std::vector<long>& pids) {
   int error = 0;
   std::vector<pid_t> signalled;
   for (long pid : pids) {
-    // 0 and -1 would name a whole group, or every process of the user.
-    int e = pid > 0 ? posix::signal_end(static_cast<pid_t>(pid)) : EINVAL;
+    int e = posix::signal_end(static_cast<pid_t>(pid));
     if (e == 0) {
       signalled.push_back(static_cast<pid_t>(pid));
     } else if (error == 0) {
       error = e;
     }
   }
-  for (pid_t pid : signalled) posix::reap(pid);
+  posix::reap_ended(signalled.data(), signalled.size(), posix::kEndGrace);
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 
-Reaper::Reaper() {
-  // Without the kernel's help a timed child's race children would go to the
-  // system's first process: calls then wait for their children themselves.
-  if (posix::adopt_orphans()) g_reaper = getpid();
+namespace {
+
+// A stop signal while a holder has children to reap: they are killed and
+// reaped at once, and the signal then ends the process as it would have.
+extern "C" void end_with_children(int sig) {
+  if (g_holder != nullptr) g_holder->kill_now();
+  posix::die_by(sig);
 }
 
-void Reaper::finish() noexcept {
-  if (!is_reaper_process()) return;
-  posix::reap_all_children();
-  g_reaper = 0;
-  if (g_holding) {
-    g_holding = false;
-    posix::set_mask(g_before_hold);
+}  // namespace
+
+Stopped_children::Stopped_children() : previous_(g_holder) { g_holder = this; }
+
+Stopped_children::~Stopped_children() {
+  reap();
+  g_holder = previous_;
+}
+
+void Stopped_children::take(const std::vector<pid_t>& pids) noexcept {
+  if (pids.empty()) return;
+  posix::Signal_block block(kEnding);
+  pids_.insert(pids_.end(), pids.begin(), pids.end());
+}
+
+void Stopped_children::arm() noexcept {
+  if (pids_.empty()) return;
+  if (handlers_) {
+    handlers_->reapply();
+  } else {
+    handlers_.emplace(kEnding, end_with_children, 0, true);
   }
+}
+
+void Stopped_children::append_to(std::vector<pid_t>& pids) const {
+  for (pid_t p : pids_)
+    if (p > 0) pids.push_back(p);
+}
+
+void Stopped_children::kill_now() noexcept { posix::reap_ended(pids_.data(), pids_.size(), 0.0); }
+
+void Stopped_children::reap() noexcept {
+  if (pids_.empty()) return;
+  posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
+  posix::Signal_block block(kEnding);
+  pids_.clear();
+  if (handlers_) handlers_->restore();
+  handlers_.reset();
 }
 
 std::vector<Report> collect_results(Session& s, size_t jobs) {
@@ -507,31 +523,26 @@ std::optional<Report> filter_result(Session& s, const std::function<bool(const s
 void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
               const std::function<void(Session&)>& collect) {
   Signal_scope signals;
-  // Under a Reaper, the children that earlier calls stopped and that have
-  // ended meanwhile are reaped now, so that they do not pile up.
-  if (g_reaper != 0) posix::reap_finished_children();
   Children children;
-  children.caller_mask = &signals.saved();
   Pipe_session session(children, signals.open(), deadline);
-  bool stopped = false;
   try {
-    create_processes(children, deadline, jobs, child_mask(signals.open()), signals.open(),
-                     signals.others());
+    create_processes(children, deadline, jobs, signals.open(), signals.others());
     session.read_sync();
     posix::poll_signals(signals.open());
     if (g_stop) throw Stop();
     collect(session);
   } catch (const Stop&) {
-    stopped = true;
-  }
-  if (stopped) {
     signals.ignore_all();
-    children.end();
-    end_stopped();
+    children.end_stopped();
   }
   int error = children.end();
+  // A stop that came while the call ended still counts as a stop.
+  posix::poll_signals(signals.open());
+  if (g_stop) {
+    signals.ignore_all();
+    stop_process({});
+  }
   signals.release();
-  if (g_stop) end_stopped();
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 

@@ -10,16 +10,18 @@
 // checked frame (platform/serialize.hpp); a child that dies, runs out of time
 // or sends a damaged report gives no result.
 //
-// The parent keeps SIGTERM and SIGALRM blocked while it runs the children
-// and lets them in only between forks and inside its waits (ppoll), where a
-// handler that only sets a flag turns them into a stop: every child is then
-// sent SIGTERM, every pipe closed, every child reaped, and the whole process
+// The parent keeps the stop signals (SIGTERM, SIGALRM, SIGINT, SIGHUP,
+// SIGQUIT) blocked while it runs the children and lets them in only between
+// forks and inside its waits (ppoll), where a handler that only sets a flag
+// turns them into a stop: every child is then asked to end (SIGTERM and
+// SIGCONT), every pipe closed, every child reaped, and the whole process
 // ends with status 0. On every other way out (a normal return, a system
 // error, an exception of a caller's predicate) the same clean-up runs before
 // the call returns or rethrows, so no child outlives a call and none stays a
-// zombie. Under a `Reaper` the call signals its children and returns without
-// waiting for them; the Reaper waits for them later. With a deadline the
-// parent stops waiting for its child when the deadline passes.
+// zombie; nothing stays blocked afterwards. Under a `Stopped_children` the
+// call hands its children over instead of waiting for them. With a deadline
+// the parent stops waiting for its child when the deadline passes. Every
+// deadline is kept on the monotonic clock.
 //
 // The parent keeps its children in reverse order of the functions (the last
 // function's child first). When several pipes are ready at once it reads the
@@ -37,6 +39,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +48,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/posix.hpp"
 #include "platform/serialize.hpp"
 #include "util/either.hpp"
 
@@ -86,6 +90,11 @@ using Deadline = Tovra::Either::Either<double, double>;
 // The current time in seconds since the epoch.
 double now();
 
+// The deadline as a time on the monotonic clock (posix::monotonic_now), on
+// which the engine keeps it: a step of the system clock after this call
+// moves it no more.
+double monotonic_deadline(const Deadline& d);
+
 // One child's report as the parent reads it: the child's pid, its encoded
 // result (none for a failure inside the child) and its time left. A pipe
 // that ends without a (valid) report gives (none, none, 0.0).
@@ -111,10 +120,11 @@ class Session {
   virtual std::pair<size_t, Report> read_result() = 0;
 };
 
-// The engine: runs every job in a child (with the absolute deadline, if any),
-// waits for every child to synchronise, then hands the reports to `collect`.
-// Afterwards every child is killed and reaped and every pipe closed; a stop
-// ends the whole process with status 0.
+// The engine: runs every job in a child (with the deadline, if any, a time
+// on the monotonic clock), waits for every child to synchronise, then hands
+// the reports to `collect`. Afterwards every child is asked to end and
+// reaped (or handed to the holder) and every pipe closed; a stop ends the
+// whole process with status 0.
 void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
               const std::function<void(Session&)>& collect);
 
@@ -122,31 +132,52 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
 // handler).
 void set_signals(void (*disposition)(int));
 
-// Terminates and reaps the children: SIGTERM to each in list order (no such
-// process is fine), then a wait for each, repeated through EINTR, so that
-// their ends overlap. Another error of kill is a Unix_error after the
-// others are reaped; that child is not waited for.
+// Terminates and reaps the children: SIGTERM and SIGCONT to each in list
+// order (no such process is fine), then a wait for all of them, so that
+// their ends overlap; one that has not ended after posix::kEndGrace is
+// killed. Another error of kill (a pid of 0 or below included) is a
+// Unix_error after the others are reaped; that child is not waited for.
 void kill(const std::vector<long>& pids);
 
-// Who waits for the children that a call no longer wants. Without a Reaper
-// each call waits for them before it returns. A killed child that holds
-// gigabytes takes the kernel a while to tear down, so a program that prints
-// an answer as soon as it has one holds a Reaper for its whole run: calls
-// then send those children SIGTERM and return at once, the process adopts
-// every descendant whose parent ends (a timed child's race children), and
-// `finish`, after the answer is out, waits for all of them. A stop first
-// waits for them too. Children of a call leave what they started to the
-// Reaper's process.
-class Reaper {
+// The children that calls have asked to end and not yet reaped. A killed
+// child that holds gigabytes takes the kernel a while to tear down, so a
+// program that prints an answer as soon as it has one holds one of these
+// for its whole run: while one is alive, calls hand it their children
+// instead of waiting for them, and `reap`, after the answer is out, waits
+// for them (at most posix::kEndGrace, then SIGKILL). Each forked child holds
+// its own, so a timed child reaps the children of its races itself, after
+// its report. Without one, each call waits for its children before it
+// returns. Only the pids that this process forked are ever waited for.
+//
+// While it holds children, a stop signal (SIGTERM, SIGALRM, SIGINT, SIGHUP,
+// SIGQUIT) or SIGPIPE kills and reaps them at once and then ends the process
+// as that signal would have (a signal ignored on entry stays ignored); no
+// signal is blocked meanwhile. Holders nest: the newest is the one calls
+// use.
+class Stopped_children {
  public:
-  Reaper();
-  Reaper(const Reaper&) = delete;
-  Reaper& operator=(const Reaper&) = delete;
-  ~Reaper() { finish(); }
+  Stopped_children();
+  Stopped_children(const Stopped_children&) = delete;
+  Stopped_children& operator=(const Stopped_children&) = delete;
+  ~Stopped_children();
 
-  // Waits for every child of the process, adopted ones included; calls made
-  // afterwards wait for their own children again.
-  void finish() noexcept;
+  // Waits for every child handed over; the signals get back the
+  // dispositions they had before.
+  void reap() noexcept;
+
+  // The engine's side. `take` adds children that were asked to end; `arm`
+  // installs (again) the signal handler once the call has restored its
+  // own dispositions; `append_to` adds the pids not reaped yet to a list;
+  // `kill_now` sends SIGKILL to those and reaps them (async-signal-safe).
+  void take(const std::vector<pid_t>& pids) noexcept;
+  void arm() noexcept;
+  void append_to(std::vector<pid_t>& pids) const;
+  void kill_now() noexcept;
+
+ private:
+  std::vector<pid_t> pids_;
+  std::optional<platform::posix::Handlers> handlers_;
+  Stopped_children* previous_;
 };
 
 // A placeholder kept beside the engine: any call fails with
@@ -228,7 +259,7 @@ std::optional<detail::result_t<F, X>> run_parallel_until(const P& p, const std::
 template <class F, class X>
 std::pair<std::optional<detail::result_t<F, X>>, double> run_timed(Deadline d, const F& f, const X& x) {
   using R = detail::result_t<F, X>;
-  double deadline = d.is_left() ? d.left_value() : now() + d.right_value();
+  double deadline = monotonic_deadline(d);
   std::vector<F> fs{f};
   std::vector<Job> jobs = detail::jobs_of(fs, x);
   std::pair<std::optional<R>, double> out{std::nullopt, 0.0};

@@ -503,7 +503,7 @@ namespace Process {
 using Tovra::Process::Deadline;
 // The scope under which the entries leave the children they stop to be
 // reaped after the answer (the driver holds it).
-using Tovra::Process::Reaper;
+using Tovra::Process::Stopped_children;
 // Entries.
 using Tovra::Process::run_parallel;
 using Tovra::Process::run_parallel_until;

@@ -430,24 +430,29 @@ TEST(RunParallel, ChildOutputIsWrittenBeforeItsReport) {
 
 namespace {
 
+// Every child ends: one already a zombie, one waiting, one stopped and one
+// that ignores SIGTERM (killed after the grace).
 TEST(Kill, TerminatesAndReapsEveryChild) {
   std::vector<long> pids;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     pid_t p = fork();
     if (p == 0) {
+      if (i == 3) signal(SIGTERM, SIG_IGN);
       ::pause();
       _exit(0);
     }
     pids.push_back(p);
   }
-  // The first has already ended (a zombie): no error.
   ::kill(static_cast<pid_t>(pids[0]), SIGKILL);
+  ::kill(static_cast<pid_t>(pids[2]), SIGSTOP);
+  sleep_s(0.05);
   Tovra::Process::kill(pids);
   EXPECT_TRUE(no_children());
 }
 
-// Runs `body` in a forked helper process and returns its exit status, so
-// that the helper, not the test process, holds the Reaper.
+// Runs `body` in a forked helper process and returns its exit status (100 +
+// the signal when a signal ended it), so that the helper, not the test
+// process, holds the children.
 int in_helper(const std::function<int()>& body) {
   pid_t helper = fork();
   if (helper == 0) _exit(body());
@@ -457,8 +462,8 @@ int in_helper(const std::function<int()>& body) {
 }
 
 // A race whose winner answers 1 once the loser has marked itself; the
-// loser ignores SIGTERM and ends a second later.
-std::vector<Fn> winner_and_slow_loser(const Scratch& s) {
+// loser ignores SIGTERM and would go on for a minute.
+std::vector<Fn> winner_and_stubborn_loser(const Scratch& s) {
   return {Fn([&s](const int&) {
             s.wait_for(1);
             return 1;
@@ -466,58 +471,58 @@ std::vector<Fn> winner_and_slow_loser(const Scratch& s) {
           Fn([&s](const int&) {
             signal(SIGTERM, SIG_IGN);
             s.mark("loser");
-            sleep_s(1.0);
+            sleep_s(60);
             return 2;
           })};
 }
 
-// Under a Reaper a race returns as soon as it has its answer, without
-// waiting for the losers to end (this one takes a second to die), and
-// `finish` reaps them.
-TEST(Reaper, RaceReturnsBeforeTheLosersEndAndFinishReapsThem) {
+// Under a holder a race returns as soon as it has its answer, without
+// waiting for the loser, and `reap` ends it: a child that ignores SIGTERM
+// is killed once the grace has passed.
+TEST(StoppedChildren, RaceReturnsBeforeTheLoserEndsAndReapEndsIt) {
   Scratch s;
   int status = in_helper([&s]() {
-    Reaper reaper;
-    auto r = run_parallel_until([](int v) { return v == 1; }, winner_and_slow_loser(s), 0);
+    Stopped_children stopped;
+    auto r = run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(s), 0);
     if (r != 1) return 1;
     std::vector<pid_t> loser = s.pids();
     if (loser.size() != 1 || !running(loser[0])) return 2;
-    reaper.finish();
+    stopped.reap();
     if (process_exists(loser[0]) || !no_children()) return 3;
     return 0;
   });
   EXPECT_EQ(status, 0);
 }
 
-// A stop signal that reaches the Reaper's process after a call has left it
-// children waits until `finish` has reaped them: the process then ends by
-// that signal, and no child of it is left to the system.
-TEST(Reaper, StopAfterTheCallWaitsUntilTheChildrenAreReaped) {
-  Scratch s;
-  pid_t helper = fork();
-  ASSERT_GE(helper, 0);
-  if (helper == 0) {
-    Reaper reaper;
-    run_parallel_until([](int v) { return v == 1; }, winner_and_slow_loser(s), 0);
-    ::kill(getpid(), SIGTERM);
-    reaper.finish();
-    _exit(0);  // not reached: the held SIGTERM ends the process here
+// A stop signal or a broken pipe that reaches the holder's process while it
+// holds children kills and reaps them, and then ends the process as that
+// signal would have; no signal is blocked meanwhile.
+TEST(StoppedChildren, SignalAfterTheCallEndsTheChildrenAndThenTheProcess) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) {
+    Scratch s;
+    int status = in_helper([&s, sig]() {
+      Stopped_children stopped;
+      run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(s), 0);
+      sigset_t mask;
+      sigprocmask(SIG_SETMASK, nullptr, &mask);
+      if (sigismember(&mask, sig)) return 1;
+      ::kill(getpid(), sig);
+      return 2;  // not reached
+    });
+    EXPECT_EQ(status, 100 + sig) << sig;
+    std::vector<pid_t> loser = s.pids();
+    ASSERT_EQ(loser.size(), 1u) << sig;
+    EXPECT_FALSE(process_exists(loser[0])) << sig;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(helper, &status, 0), helper);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  std::vector<pid_t> loser = s.pids();
-  ASSERT_EQ(loser.size(), 1u);
-  EXPECT_FALSE(process_exists(loser[0]));
 }
 
-// A timed child that ends at its deadline leaves its race's children to the
-// Reaper's process, which reaps them: none is left behind, not even as a
-// zombie of the system's first process.
-TEST(Reaper, AdoptsTheChildrenOfAnEndedTimedChild) {
+// A timed child whose race ends at the deadline reaps that race's children
+// itself: after the holder's reap none is left, not even as a zombie of
+// the system's first process.
+TEST(StoppedChildren, TimedChildReapsItsOwnRace) {
   Scratch s;
   int status = in_helper([&s]() {
-    Reaper reaper;
+    Stopped_children stopped;
     Fn race = [&s](const int&) {
       std::vector<Fn> fs(2, Fn([&s](const int&) {
                            s.mark(std::to_string(getpid()));
@@ -528,7 +533,7 @@ TEST(Reaper, AdoptsTheChildrenOfAnEndedTimedChild) {
     };
     auto [v, left] = run_timed(Deadline::Right(1.0), race, 0);
     if (v) return 1;
-    reaper.finish();
+    stopped.reap();
     std::vector<pid_t> grandchildren = s.pids();
     if (grandchildren.size() != 2) return 2;
     for (pid_t p : grandchildren)
@@ -536,6 +541,56 @@ TEST(Reaper, AdoptsTheChildrenOfAnEndedTimedChild) {
     return no_children() ? 0 : 4;
   });
   EXPECT_EQ(status, 0);
+}
+
+// A loser that has stopped itself (as one reading the terminal in the
+// background is stopped) is woken to die: the race returns and leaves no
+// child, with a holder and without one.
+TEST(RunParallelUntil, StoppedLoserIsWokenAndReaped) {
+  for (bool holder : {false, true}) {
+    int status = in_helper([holder]() {
+      std::optional<Stopped_children> stopped;
+      if (holder) stopped.emplace();
+      std::vector<Fn> fs = {Fn([](const int&) {
+                              sleep_s(0.2);
+                              return 1;
+                            }),
+                            Fn([](const int&) {
+                              raise(SIGSTOP);
+                              return 2;
+                            })};
+      auto r = run_parallel_until([](int v) { return v == 1; }, fs, 0);
+      if (r != 1) return 1;
+      if (stopped) stopped->reap();
+      return no_children() ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << holder;
+  }
+}
+
+// The runner waits only for the children it started: a child that the
+// caller started itself, and that ends while a race runs, is still the
+// caller's to wait for, with its exit status.
+TEST(RunParallel, OtherChildrenOfTheCallerAreLeftToIt) {
+  for (bool holder : {false, true}) {
+    int status = in_helper([holder]() {
+      pid_t own = fork();
+      if (own == 0) _exit(42);
+      std::optional<Stopped_children> stopped;
+      if (holder) stopped.emplace();
+      std::vector<Fn> fs(2, Fn([](const int&) {
+                           sleep_s(0.3);
+                           return 1;
+                         }));
+      run_parallel(fs, 0);
+      run_parallel_until([](int v) { return v == 1; }, fs, 0);
+      if (stopped) stopped->reap();
+      int st = 0;
+      if (waitpid(own, &st, 0) != own) return 1;
+      return WIFEXITED(st) && WEXITSTATUS(st) == 42 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << holder;
+  }
 }
 
 TEST(Placeholder, ParallelOfOneArgumentFails) {
