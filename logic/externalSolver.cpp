@@ -3,8 +3,8 @@
 // Stop requests: while a child runs, SIGTERM and SIGALRM only set a flag
 // (handlers do async-signal-safe work only). They are installed without
 // SA_RESTART, so a blocked read or wait returns with EINTR; the flag is then
-// seen, the child is sent SIGTERM, and reading goes on until the child's
-// output ends. After the run both signals get their default action back.
+// seen, the child is ended and reaped (posix::terminate: bounded), and
+// reading goes on until the child's output ends. After the run both signals get their default action back.
 #include "logic/externalSolver.hpp"
 
 #include <fcntl.h>
@@ -62,13 +62,14 @@ using detail::stop_requested;
 
 void default_signals() { default_handlers(); }
 
-using platform::posix::now;
-
-// Acts on a pending stop request: the child is sent SIGTERM once.
+// Acts on a pending stop request: the child is ended once (SIGTERM and
+// SIGCONT, SIGKILL if it outlives the grace) and reaped, so that neither
+// the reading of its output nor the wait for it can hang.
 void honour_stop() {
   if ((stop_requested || stop_flag_set) && running_child > 0 && !child_killed) {
     child_killed = true;
-    if (::kill(running_child, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
+    int e = platform::posix::terminate(running_child);
+    if (e != 0) throw platform::Unix_error(e, "kill");
   }
 }
 
@@ -117,23 +118,23 @@ std::vector<std::string> split_at(const std::string& sep, const std::string& s) 
 
 void waitpid(int pid) {
   int status;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno == EINTR) {
-      honour_stop();
-      continue;
-    }
-    throw platform::Unix_error(errno, "waitpid");
+  for (;;) {
+    // A child that a stop request ended has been reaped already.
+    if (child_killed && pid == running_child) return;
+    if (::waitpid(pid, &status, 0) >= 0) return;
+    if (errno != EINTR) throw platform::Unix_error(errno, "waitpid");
+    honour_stop();
   }
 }
 
 void killpid(int pid) {
-  if (::kill(pid, SIGTERM) != 0 && errno != ESRCH) throw platform::Unix_error(errno, "kill");
-  waitpid(pid);
+  int e = platform::posix::terminate(pid);
+  if (e != 0) throw platform::Unix_error(e, "kill");
 }
 
 double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
                       int err, const std::function<void(int pid)>& running) {
-  double t0 = now();
+  double t0 = platform::posix::monotonic_now();
   // A stop signal that comes before the handlers are in place waits for
   // them; the program starts with the caller's mask.
   platform::posix::Signal_block block({SIGTERM, SIGALRM});
@@ -152,13 +153,13 @@ double create_process(const std::string& prog, const std::vector<std::string>& a
     waitpid(pid);
   } catch (...) {
     default_signals();
-    platform::posix::terminate(pid);
+    if (!child_killed) platform::posix::terminate(pid);
     running_child = -1;
     throw;
   }
   default_signals();
   running_child = -1;
-  return now() - t0;
+  return platform::posix::monotonic_now() - t0;
 }
 
 // ---------------------------------------------------------------------------

@@ -33,8 +33,22 @@ void kill(const Job& job) {
   close(job.second);
 }
 
+// Every job is asked to end before any is waited for, so that their ends
+// overlap; the wait is bounded as killpid's is.
 void kill_all(const std::vector<Job>& jobs) {
-  for (const Job& j : jobs) kill(j);
+  std::vector<pid_t> pids;
+  int error = 0;
+  for (const Job& j : jobs) {
+    int e = platform::posix::signal_end(j.first);
+    if (e == 0) {
+      pids.push_back(j.first);
+    } else if (error == 0) {
+      error = e;
+    }
+    close(j.second);
+  }
+  platform::posix::reap_ended(pids.data(), pids.size(), platform::posix::kEndGrace);
+  if (error != 0) throw platform::Unix_error(error, "kill");
 }
 
 std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {

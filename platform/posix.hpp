@@ -56,7 +56,8 @@ namespace platform::posix {
 double now() noexcept;
 
 // Seconds on CLOCK_MONOTONIC, which no step of the system clock moves:
-// every deadline and every measured duration is kept on it.
+// deadlines, time limits and the durations they are checked against are
+// kept on it.
 double monotonic_now() noexcept;
 
 // Flushes the formatters and every C stream; never throws.

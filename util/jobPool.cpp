@@ -139,10 +139,17 @@ class Running {
     kill_quietly(r);
   }
 
+  // Every job is asked to end before any is waited for, so that their
+  // ends overlap.
   void kill_all() noexcept {
     std::vector<Running_job> all;
     all.swap(jobs_);
-    for (Running_job& j : all) kill_quietly(j.record);
+    std::vector<pid_t> pids;
+    for (Running_job& j : all) {
+      if (platform::posix::signal_end(j.record.pid) == 0) pids.push_back(j.record.pid);
+      ::close(j.record.fd);
+    }
+    platform::posix::reap_ended(pids.data(), pids.size(), platform::posix::kEndGrace);
   }
 
  private:
@@ -243,10 +250,8 @@ void waitpid(pid_t pid) {
 }
 
 void killpid(pid_t pid) {
-  if (::kill(pid, SIGTERM) != 0) {
-    if (errno != ESRCH) throw platform::Unix_error(errno, "kill");
-  }
-  waitpid(pid);
+  int e = platform::posix::terminate(pid);
+  if (e != 0) throw platform::Unix_error(e, "kill");
 }
 
 Encoded pool(double limit, int capacity, const std::function<bool(const std::string&)>* accept,
@@ -323,7 +328,7 @@ void kill_by_descr(const std::vector<Record>& records, int fd) {
 
 double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out,
                       int err) {
-  double t0 = platform::posix::now();
+  double t0 = platform::posix::monotonic_now();
   Signal_scope signals(false);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -376,7 +381,7 @@ double create_process(const std::string& program, const std::vector<std::string>
   }
   if (pidfd >= 0) ::close(pidfd);
   if (stopped) killpid(pid);
-  return platform::posix::now() - t0;
+  return platform::posix::monotonic_now() - t0;
 }
 
 }  // namespace Tovra::Process2

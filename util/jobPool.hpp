@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "platform/posix.hpp"
 #include "platform/serialize.hpp"
 #include "util/either.hpp"
 #include "util/process.hpp"
@@ -80,7 +81,9 @@ decltype(auto) report_exc(F&& f) {
 void set_signals(void (*disposition)(int));
 // Waits for pid, repeating the wait while it is interrupted.
 void waitpid(pid_t pid);
-// SIGTERM to pid (no such process is fine), then waitpid.
+// SIGTERM and SIGCONT to pid (no such process is fine), then a wait of at
+// most posix::kEndGrace before SIGKILL; another error of kill is a
+// Unix_error and the pid is not waited for.
 void killpid(pid_t pid);
 
 // Runs the program (searched in PATH, no shell) with the argument array
@@ -243,14 +246,14 @@ std::pair<std::optional<std::decay_t<std::invoke_result_t<const F&, const X&>>>,
     Deadline deadline, const F& f, const X& x) {
   using R = std::decay_t<std::invoke_result_t<const F&, const X&>>;
   double d = deadline.is_left() ? deadline.left_value() - Tovra::Process::now() : deadline.right_value();
-  double t0 = Tovra::Process::now();
+  double t0 = platform::posix::monotonic_now();
   std::optional<R> result;
   if (d >= 0.01) {
     std::vector<std::optional<R>> l = parallel(d, 1, std::vector<std::function<R()>>{unity_elt(x, f)});
     if (l.size() != 1) throw platform::Match_failure("build/process2", 239);
     result = std::move(l[0]);
   }
-  return {std::move(result), d - (Tovra::Process::now() - t0)};
+  return {std::move(result), d - (platform::posix::monotonic_now() - t0)};
 }
 
 }  // namespace Tovra::Process2

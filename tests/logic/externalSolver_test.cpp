@@ -182,19 +182,24 @@ TEST_F(KorvelSolve, LargeModelIsReadCompletely) {
 
 TEST_F(KorvelSolve, StopRequestKillsTheChildAndKeepsWhatItWrote) {
   // The stand-in answers and then would run for a long time; an alarm
-  // during the wait ends it.
-  stand_in("printf 'sat\\nx1 = 4\\n'\nexec sleep 100\n");
-  Logic::run(std::nullopt, std::nullopt, [](EncodingState& s) {
-    alarm(1);
-    auto a = Korvel::solve(s, {}, Eq(arith(1), Const(Number::of_int(4))));
-    alarm(0);
-    ASSERT_TRUE(a.has_value());
-    EXPECT_EQ(value(*a, 1), Number::of_int(4));
-  });
-  // Afterwards both signals have their default action again.
-  struct sigaction sa;
-  sigaction(SIGALRM, nullptr, &sa);
-  EXPECT_EQ(sa.sa_handler, SIG_DFL);
+  // during the wait ends it, also when it ignores SIGTERM (it is killed
+  // after the grace) or has stopped itself (it is woken to die).
+  const char* const tails[] = {"exec sleep 100\n", "trap '' TERM\nexec sleep 100\n",
+                               "kill -STOP $$\nexec sleep 100\n"};
+  for (const char* tail : tails) {
+    stand_in(std::string("printf 'sat\\nx1 = 4\\n'\n") + tail);
+    Logic::run(std::nullopt, std::nullopt, [tail](EncodingState& s) {
+      alarm(1);
+      auto a = Korvel::solve(s, {}, Eq(arith(1), Const(Number::of_int(4))));
+      alarm(0);
+      ASSERT_TRUE(a.has_value()) << tail;
+      EXPECT_EQ(value(*a, 1), Number::of_int(4)) << tail;
+    });
+    // Afterwards both signals have their default action again.
+    struct sigaction sa;
+    sigaction(SIGALRM, nullptr, &sa);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL) << tail;
+  }
 }
 
 TEST(KorvelEval, ConnectivesTermsAndWidthAnnotations) {

@@ -317,6 +317,13 @@ TEST(Process2, CreateProcess) {
     return 7;
   });
   EXPECT_EQ(code, 7);
+  // A program that ignores SIGTERM is killed once the grace has passed.
+  code = in_child([] {
+    alarm(1);
+    double t = P2::create_process("sh", {"sh", "-c", "trap '' TERM; exec sleep 60"}, 0, 1, 2);
+    return t < 30.0 && no_children() ? 7 : 1;
+  });
+  EXPECT_EQ(code, 7);
   EXPECT_FALSE(P2::stop_requested());
 }
 
