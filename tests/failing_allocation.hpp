@@ -42,16 +42,17 @@ inline void* allocate(std::size_t bytes) {
 
 }  // namespace failing_allocation
 
-void* operator new(std::size_t bytes) {
+// None of these is inlined: inlined, they would show the compiler free()
+// applied to what operator new returned, or operator delete applied to what
+// malloc returned, which it reports as a mismatched pair.
+[[gnu::noinline]] void* operator new(std::size_t bytes) {
   void* p = failing_allocation::allocate(bytes);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+[[gnu::noinline]] void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
   return failing_allocation::allocate(bytes);
 }
-// Not inlined: inlined, they would show the compiler free() applied to what
-// operator new returned, which it reports as a mismatched pair.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
