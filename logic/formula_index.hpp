@@ -2,9 +2,11 @@
 // of node indices, each stored with its node's hash. Kept in a header of its
 // own so that its tests can fill one directly; nothing else includes it.
 //
-// A table that changes size (grow, keep_below) is built aside and switched in
-// once complete: when its memory cannot be had (std::bad_alloc), the index
-// keeps its old slots, mask and count and goes on working.
+// A grown table is built aside and switched in once complete: when its memory
+// cannot be had (std::bad_alloc), the index keeps its old slots, mask and
+// count and goes on working. keep_below runs in a noexcept destructor
+// (~NodeScope), so it works in place and allocates nothing: the table keeps
+// its size, and the kept entries are placed again within their clusters.
 #pragma once
 
 #include <cstddef>
@@ -34,19 +36,28 @@ class Index {
   std::uint32_t at(std::size_t slot) const { return slots_[slot].index; }
   bool empty_at(std::size_t slot) const { return slots_[slot].index == kEmpty; }
 
-  // Removes every node index from limit on; the table shrinks to fit.
-  void keep_below(std::uint32_t limit) {
+  // Removes every node index from limit on, in place; the table keeps its
+  // size. The walk starts after an empty slot, so that no cluster (a run of
+  // full slots) is entered in its middle, even one that wraps around the end.
+  // Each entry met is taken out and, when kept, placed again at the first
+  // empty slot from its hash: that slot lies between the start of its
+  // cluster and the slot it came from, every slot of the cluster before it
+  // is already final, and so each kept entry stays behind an unbroken run
+  // from its hash, where probe finds it. There is always an empty slot:
+  // probe relies on one too.
+  void keep_below(std::uint32_t limit) noexcept {
+    std::size_t start = 0;
+    while (slots_[start].index != kEmpty) start = (start + 1) & mask_;
     std::size_t kept = 0;
-    for (const Slot& s : slots_) kept += s.index != kEmpty && s.index < limit;
-    std::size_t n = 1024;
-    while (4 * kept > 3 * n / 2) n *= 2;
-    Slots next(n, Slot{0, kEmpty});
-    for (const Slot& s : slots_) {
-      if (s.index == kEmpty || s.index >= limit) continue;
-      place(next, n - 1, s);
+    for (std::size_t k = 1; k <= mask_; ++k) {
+      Slot& cell = slots_[(start + k) & mask_];
+      if (cell.index == kEmpty) continue;
+      const Slot s = cell;
+      cell.index = kEmpty;
+      if (s.index >= limit) continue;
+      place(slots_, mask_, s);
+      ++kept;
     }
-    slots_.swap(next);
-    mask_ = n - 1;
     count_ = kept;
   }
 
