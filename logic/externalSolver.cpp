@@ -4,7 +4,8 @@
 // (handlers do async-signal-safe work only). They are installed without
 // SA_RESTART, so a blocked read or wait returns with EINTR; the flag is then
 // seen, the child is ended and reaped (posix::terminate: bounded), and
-// reading goes on until the child's output ends. After the run both signals get their default action back.
+// reading goes on until the child's output ends. After the run both signals
+// get their default action back.
 #include "logic/externalSolver.hpp"
 
 #include <fcntl.h>

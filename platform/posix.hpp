@@ -1,8 +1,8 @@
-// The POSIX plumbing of korvel's process code, in one place: the clock,
-// flushing before a fork or an exit, writing through EINTR, reaping a
-// child, the child's link to its parent, starting a program on given
-// descriptors, the timer value of a number of seconds, and installing and
-// restoring signal handlers.
+// The POSIX plumbing of korvel's process code, in one place: the clocks,
+// flushing before a fork or an exit, writing through EINTR, ending and
+// reaping a child by its pid, the child's link to its parent, starting a
+// program on given descriptors, the timer value of a number of seconds, and
+// installing and restoring signal handlers.
 //
 // Users: the process runner (util/process.cpp: "-t" and "-comp"), the job
 // pool (util/jobPool.cpp), the XSLT filter (util/xsltproc.cpp), the
@@ -14,8 +14,8 @@
 // clang-format off
 //   code                      signals           handler, while                  afterwards
 //   ------------------------  ----------------  ------------------------------  ------------------
-//   process runner, parent    SIGTERM, SIGALRM  sets the stop flag, for one     default
-//   (util/process.cpp:                          engine call (blocked, let in    dispositions
+//   process runner, parent    SIGTERM, SIGALRM  sets the stop flag, for one     default (or the
+//   (util/process.cpp:                          engine call (blocked, let in    holder's below)
 //   "-t", "-comp")                              between forks and in waits)
 //                             SIGINT, SIGHUP,   the same handler, same time,    what was there
 //                             SIGQUIT           unless ignored on entry (a      before
@@ -23,6 +23,10 @@
 //   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
 //                             SIGINT, SIGHUP,   what the parent had before
 //                             SIGQUIT           the call
+//   a process whose           the five stops,   kills and reaps them, then      what was there
+//   Stopped_children holds    SIGPIPE           ends the process by the same    before
+//   children (the driver, a                     signal; until they are reaped
+//   timed child)                                (ignored on entry: ignored)
 //   job pool (jobPool.cpp)    SIGTERM, SIGALRM  sets the stop flag, for one     what was there
 //                                               pool call or one supervised     before
 //                                               program run

@@ -297,7 +297,8 @@ TEST(Processes, ABackgroundJobOfTheShellDoesNotHoldKorvel) {
 TEST(Signals, StopWhileTheAnswerWaitsForAReader) {
   std::string text = "(set-logic QF_LIA)";
   for (int i = 0; i < 30000; ++i) text += "(declare-fun x" + std::to_string(i) + " () Int)";
-  for (int i = 0; i < 30000; ++i) text += "(assert (= x" + std::to_string(i) + " " + std::to_string(i % 3) + "))";
+  for (int i = 0; i < 30000; ++i)
+    text += "(assert (= x" + std::to_string(i) + " " + std::to_string(i % 3) + "))";
   std::string f = fixture(text);
   int run = 4000;
   for (std::vector<std::string> mode : {std::vector<std::string>{"-t", "30"}, {"-comp"}}) {
