@@ -58,15 +58,16 @@ constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGH
 // reap: the stops, and a broken pipe while the answer is written.
 constexpr std::initializer_list<int> kEnding = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
 
-// The innermost live holder of the process, null when there is none. A
-// forked child replaces it with its own before it runs its job.
+// The newest live holder, null when there is none. A forked child inherits
+// its parent's (a copy that holds the parent's children), so the holders
+// that count are those made by the process itself: `holder()`.
 Stopped_children* g_holder = nullptr;
 
 // A stop ends the process with status 0, after the children in `pids` and
 // the holder's have been asked to end and reaped; further stop signals are
 // ignored by then.
 [[noreturn]] void stop_process(std::vector<pid_t> pids) noexcept {
-  if (g_holder != nullptr) g_holder->append_to(pids);
+  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->append_to(pids);
   posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
   posix::end_process();
 }
@@ -186,8 +187,8 @@ class Children {
   int end() noexcept {
     int error = signal_all();
     std::vector<pid_t> pids = release();
-    if (g_holder != nullptr) {
-      g_holder->take(pids);
+    if (Stopped_children* h = holder()) {
+      h->take(pids);
     } else {
       posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
     }
@@ -237,7 +238,7 @@ class Signal_scope {
     active_ = false;
     set_signals(SIG_DFL);
     others_.restore();
-    if (g_holder != nullptr) g_holder->arm();
+    if (Stopped_children* h = holder()) h->arm();
     block_.release();
   }
 
@@ -438,6 +439,12 @@ double monotonic_deadline(const Deadline& d) {
 
 void set_signals(void (*disposition)(int)) { posix::set_disposition({SIGTERM, SIGALRM}, disposition); }
 
+Stopped_children* holder() noexcept {
+  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous())
+    if (h->owned()) return h;
+  return nullptr;
+}
+
 void kill(const std::vector<long>& pids) {
   int error = 0;
   std::vector<pid_t> signalled;
@@ -458,23 +465,28 @@ namespace {
 // A stop signal while a holder has children to reap: they are killed and
 // reaped at once, and the signal then ends the process as it would have.
 extern "C" void end_with_children(int sig) {
-  if (g_holder != nullptr) g_holder->kill_now();
+  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->kill_now();
   posix::die_by(sig);
 }
 
 }  // namespace
 
-Stopped_children::Stopped_children() : previous_(g_holder) { g_holder = this; }
+Stopped_children::Stopped_children() : previous_(g_holder), owner_(getpid()) { g_holder = this; }
 
 Stopped_children::~Stopped_children() {
   reap();
   g_holder = previous_;
 }
 
-void Stopped_children::take(const std::vector<pid_t>& pids) noexcept {
+void Stopped_children::take(std::vector<pid_t> pids) noexcept {
   if (pids.empty()) return;
   posix::Signal_block block(kEnding);
-  pids_.insert(pids_.end(), pids.begin(), pids.end());
+  try {
+    pids_.insert(pids_.end(), pids.begin(), pids.end());
+  } catch (...) {
+    // Out of memory: they are reaped now instead.
+    posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
+  }
 }
 
 void Stopped_children::arm() noexcept {
@@ -486,12 +498,21 @@ void Stopped_children::arm() noexcept {
   }
 }
 
-void Stopped_children::append_to(std::vector<pid_t>& pids) const {
-  for (pid_t p : pids_)
-    if (p > 0) pids.push_back(p);
+void Stopped_children::append_to(std::vector<pid_t>& pids) const noexcept {
+  if (owner_ != getpid()) return;
+  try {
+    for (pid_t p : pids_)
+      if (p > 0) pids.push_back(p);
+  } catch (...) {
+    // Out of memory: these are not waited for beyond a kill.
+    for (pid_t p : pids_)
+      if (p > 0) ::kill(p, SIGKILL);
+  }
 }
 
-void Stopped_children::kill_now() noexcept { posix::reap_ended(pids_.data(), pids_.size(), 0.0); }
+void Stopped_children::kill_now() noexcept {
+  if (owner_ == getpid()) posix::reap_ended(pids_.data(), pids_.size(), 0.0);
+}
 
 void Stopped_children::reap() noexcept {
   if (pids_.empty()) return;

@@ -40,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -169,16 +170,24 @@ class Stopped_children {
   // installs (again) the signal handler once the call has restored its
   // own dispositions; `append_to` adds the pids not reaped yet to a list;
   // `kill_now` sends SIGKILL to those and reaps them (async-signal-safe).
-  void take(const std::vector<pid_t>& pids) noexcept;
+  // The last two do nothing in a forked child, whose copy of its parent's
+  // holder names the parent's children.
+  void take(std::vector<pid_t> pids) noexcept;
   void arm() noexcept;
-  void append_to(std::vector<pid_t>& pids) const;
+  void append_to(std::vector<pid_t>& pids) const noexcept;
   void kill_now() noexcept;
+  Stopped_children* previous() const noexcept { return previous_; }
+  bool owned() const noexcept { return owner_ == getpid(); }
 
  private:
   std::vector<pid_t> pids_;
   std::optional<platform::posix::Handlers> handlers_;
   Stopped_children* previous_;
+  pid_t owner_;  // the process that made it
 };
+
+// The newest holder that this process made itself, null when there is none.
+Stopped_children* holder() noexcept;
 
 // A placeholder kept beside the engine: any call fails with
 // "run_parallel2: not implemented".
