@@ -135,7 +135,12 @@ std::vector<std::pair<Job, int>> encode_jobs(const std::vector<std::pair<J, int>
   using R = job_result_t<J>;
   std::vector<std::pair<Job, int>> out;
   out.reserve(items.size());
-  for (const auto& [j, w] : items) out.emplace_back([&j]() { return platform::encode<R>(j()); }, w);
+  // A named reference, not a structured binding: lambdas may capture bindings
+  // only from C++20 on, which clang implements from version 16.
+  for (const std::pair<J, int>& item : items) {
+    const J& j = item.first;
+    out.emplace_back([&j]() { return platform::encode<R>(j()); }, item.second);
+  }
   return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/format.hpp"
@@ -32,16 +33,18 @@ void fprintf(const F& f, std::string_view sep, platform::Formatter& ppf, const s
   fprintfi(fi, sep, ppf, l);
 }
 
-// The printers themselves, for "%a" (the separator is copied).
+// The printers themselves, for "%a" (the separator is copied). A function
+// given by name is kept as a pointer: clang 14 deduces no `const F&` from a
+// captured reference to a function.
 template <class F>
 auto fprintfi(const F& f, std::string_view sep) {
-  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
+  return [f = std::decay_t<F>(f), s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
     ::Tovra::Listx::fprintfi(f, s, ppf, l);
   };
 }
 template <class F>
 auto fprintf(const F& f, std::string_view sep) {
-  return [f, s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
+  return [f = std::decay_t<F>(f), s = std::string(sep)](platform::Formatter& ppf, const auto& l) {
     ::Tovra::Listx::fprintf(f, s, ppf, l);
   };
 }

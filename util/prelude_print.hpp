@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/format.hpp"
 #include "util/either.hpp"
@@ -43,9 +44,12 @@ void fprintf(const PA& pa, const PB& pb, platform::Formatter& ppf, const Either<
   platform::fprintf(ppf, "@[%a@]", platform::pr(side, e));
 }
 
+// Printers given by name are kept as pointers: clang 14 deduces no `const P&`
+// from a captured reference to a function.
 template <class PA, class PB>
 auto fprintf(const PA& pa, const PB& pb) {
-  return [pa, pb](platform::Formatter& ppf, const auto& e) { ::Tovra::Either::fprintf(pa, pb, ppf, e); };
+  return [pa = std::decay_t<PA>(pa), pb = std::decay_t<PB>(pb)](
+             platform::Formatter& ppf, const auto& e) { ::Tovra::Either::fprintf(pa, pb, ppf, e); };
 }
 
 // sa a or sb b, printed as "%s" through fprintf.
@@ -75,7 +79,9 @@ void fprintf(const P& p, platform::Formatter& ppf, const std::optional<X>& o) {
 
 template <class P>
 auto fprintf(const P& p) {
-  return [p](platform::Formatter& ppf, const auto& o) { ::Tovra::Option::fprintf(p, ppf, o); };
+  return [p = std::decay_t<P>(p)](platform::Formatter& ppf, const auto& o) {
+    ::Tovra::Option::fprintf(p, ppf, o);
+  };
 }
 
 template <class S, class X>

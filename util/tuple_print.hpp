@@ -7,6 +7,7 @@
 
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "platform/format.hpp"
@@ -18,9 +19,12 @@ void fprintf(const PA& pa, const PB& pb, platform::Formatter& ppf, const std::pa
   platform::fprintf(ppf, "@[(%a,%a)@]", platform::pr(pa, p.first), platform::pr(pb, p.second));
 }
 
+// Printers given by name are kept as pointers: clang 14 deduces no `const P&`
+// from a captured reference to a function.
 template <class PA, class PB>
 auto fprintf(const PA& pa, const PB& pb) {
-  return [pa, pb](platform::Formatter& ppf, const auto& p) { ::Tovra::Pair::fprintf(pa, pb, ppf, p); };
+  return [pa = std::decay_t<PA>(pa), pb = std::decay_t<PB>(pb)](
+             platform::Formatter& ppf, const auto& p) { ::Tovra::Pair::fprintf(pa, pb, ppf, p); };
 }
 
 template <class SA, class SB, class A, class B>
@@ -44,9 +48,8 @@ void fprintf(const PA& pa, const PB& pb, const PC& pc, platform::Formatter& ppf,
 
 template <class PA, class PB, class PC>
 auto fprintf(const PA& pa, const PB& pb, const PC& pc) {
-  return [pa, pb, pc](platform::Formatter& ppf, const auto& t) {
-    ::Tovra::Triple::fprintf(pa, pb, pc, ppf, t);
-  };
+  return [pa = std::decay_t<PA>(pa), pb = std::decay_t<PB>(pb), pc = std::decay_t<PC>(pc)](
+             platform::Formatter& ppf, const auto& t) { ::Tovra::Triple::fprintf(pa, pb, pc, ppf, t); };
 }
 
 template <class SA, class SB, class SC, class A, class B, class C>
@@ -72,7 +75,8 @@ void fprintf(const PA& pa, const PB& pb, const PC& pc, const PD& pd, platform::F
 
 template <class PA, class PB, class PC, class PD>
 auto fprintf(const PA& pa, const PB& pb, const PC& pc, const PD& pd) {
-  return [pa, pb, pc, pd](platform::Formatter& ppf, const auto& t) {
+  return [pa = std::decay_t<PA>(pa), pb = std::decay_t<PB>(pb), pc = std::decay_t<PC>(pc),
+          pd = std::decay_t<PD>(pd)](platform::Formatter& ppf, const auto& t) {
     ::Tovra::Quadruple::fprintf(pa, pb, pc, pd, ppf, t);
   };
 }
