@@ -7,6 +7,8 @@
 #pragma once
 
 #pragma GCC diagnostic push
+#ifndef __clang__  // clang has no such warning, and warns of the unknown name
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #pragma GCC diagnostic pop

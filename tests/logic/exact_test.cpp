@@ -66,7 +66,10 @@ TEST(Exact, AgreesWithNumberWhereNothingOverflows) {
       using ExactOp = std::function<Exact::t(const Exact::t&, const Exact::t&)>;
       const std::vector<std::pair<Op, ExactOp>> ops = {{Number::sub, Exact::sub},
                                                        {Number::mul, Exact::mul}};
-      for (const auto& [op, exact_op] : ops) {
+      for (const std::pair<Op, ExactOp>& entry : ops) {
+        // Named references: clang 14 lets no lambda capture a structured binding.
+        const Op& op = entry.first;
+        const ExactOp& exact_op = entry.second;
         std::string want = outcome([&] { return Number::to_string(op(x, y)); });
         std::string got = outcome([&] {
           Exact::t r = exact_op(ex, ey);

@@ -221,7 +221,7 @@ TEST(LazyList, LongListsNeitherRecurseNorOverflow) {
     EXPECT_EQ(LL::nth(n - 1, l), n - 1);
   }  // the forced chain is destroyed here
   EXPECT_EQ(sum, static_cast<long long>(n) * (n - 1) / 2);
-  auto sparse = LL::filter([n](int x) { return x == n - 1; }, LL::init(n, [](int i) { return i; }));
+  auto sparse = LL::filter([](int x) { return x == n - 1; }, LL::init(n, [](int i) { return i; }));
   EXPECT_EQ(LL::hd(sparse), n - 1);
 }
 
