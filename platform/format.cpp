@@ -66,7 +66,7 @@ constexpr size_t kHeldLimit = 65536;
 void Formatter::out(std::string_view s) {
   if (s.empty()) return;
   if (channel_ != nullptr && !held_) {
-    std::fwrite(s.data(), 1, s.size(), channel_);
+    write_direct(s.data(), s.size());
     return;
   }
   buffer_.append(s);
@@ -78,24 +78,39 @@ void Formatter::out(std::string_view s) {
 
 // Writes the first n bytes of the held text in one write (repeated only
 // for what a partial write left), after whatever stdio still holds for the
-// channel. Write errors are ignored, as stdio ignores them for the direct
-// channels.
+// channel. A failed write drops the rest of the n bytes and is recorded.
 void Formatter::write_held(size_t n) {
-  std::fflush(channel_);
+  if (std::fflush(channel_) != 0) note_write_error(errno);
   int fd = ::fileno(channel_);
   size_t done = 0;
   if (fd < 0) {
     done = std::fwrite(buffer_.data(), 1, n, channel_);
-    std::fflush(channel_);
+    if (done < n) note_write_error(errno);
+    if (std::fflush(channel_) != 0) note_write_error(errno);
   } else {
     while (done < n) {
       ssize_t w = ::write(fd, buffer_.data() + done, n - done);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
+      if (w <= 0) {
+        note_write_error(w < 0 ? errno : EIO);
+        break;
+      }
       done += static_cast<size_t>(w);
     }
   }
   buffer_.erase(0, n);
+}
+
+// Text for a direct channel goes to its stdio stream; a short count means
+// that a write to the descriptor failed.
+void Formatter::write_direct(const char* data, size_t n) {
+  if (std::fwrite(data, 1, n, channel_) < n) note_write_error(errno);
+}
+
+// Keeps the first error: it is the cause, later ones follow from it. A
+// failure without an errno counts as EIO.
+void Formatter::note_write_error(int error) {
+  if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
 }
 
 void Formatter::out_spaces(int64_t n) {
@@ -103,8 +118,8 @@ void Formatter::out_spaces(int64_t n) {
   if (channel_ != nullptr && !held_) {
     static const char blanks[] = "                                                                ";
     constexpr int64_t chunk = sizeof blanks - 1;
-    for (; n > chunk; n -= chunk) std::fwrite(blanks, 1, chunk, channel_);
-    std::fwrite(blanks, 1, static_cast<size_t>(n), channel_);
+    for (; n > chunk; n -= chunk) write_direct(blanks, chunk);
+    write_direct(blanks, static_cast<size_t>(n));
   } else {
     buffer_.append(static_cast<size_t>(n), ' ');
   }
@@ -113,7 +128,7 @@ void Formatter::out_spaces(int64_t n) {
 void Formatter::out_flush() {
   if (channel_ == nullptr) return;
   if (held_ && !buffer_.empty()) write_held(buffer_.size());
-  std::fflush(channel_);
+  if (std::fflush(channel_) != 0) note_write_error(errno);
 }
 
 // ---- printing side
@@ -370,6 +385,13 @@ void flush_all() {
   std_formatter().flush();
   err_formatter().flush();
   std::fflush(nullptr);
+}
+
+int output_error() {
+  Formatter& f = std_formatter();
+  f.flush();
+  if (f.write_error() == 0 && std::ferror(stdout)) return EIO;
+  return f.write_error();
 }
 
 // ---- format strings

@@ -82,6 +82,11 @@ class Formatter {
   void set_margin(int margin);
   void set_max_indent(int max_indent);
 
+  // The errno of the first write to the channel that failed (a full disk, a
+  // closed descriptor, a pipe without reader), 0 while none has. Later
+  // writes are still tried.
+  int write_error() const { return write_error_; }
+
  private:
   enum class Tok { text, begin, end, brk, newline };
   struct Token {
@@ -121,9 +126,12 @@ class Formatter {
   void flush_engine(bool newline);
 
   void write_held(size_t n);
+  void write_direct(const char* data, size_t n);
+  void note_write_error(int error);
 
   std::FILE* channel_;
   bool held_ = false;
+  int write_error_ = 0;
   std::string buffer_;
   int margin_ = 78;
   int max_indent_ = 68;
@@ -150,6 +158,11 @@ std::string flush_str_formatter();
 // Flushes the standard-output and standard-error formatters and every stdio
 // channel; call it before fork so that nothing pending is printed twice.
 void flush_all();
+// Flushes standard output (its formatter and the stdio channel) and returns
+// the errno of the first write to it that failed, 0 when every write went
+// through. An error that stdio recorded without an errno seen here (text
+// that other code wrote to `stdout`) counts as EIO.
+int output_error();
 
 // ---------------------------------------------------------------------------
 // Format strings.

@@ -1,11 +1,15 @@
 // Tests of a held channel formatter: its text reaches the descriptor only
 // when flushed, in one write, after what stdio already held for the channel.
+// And of write errors: every channel formatter records the first, and
+// output_error() reports the one of standard output.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/format.hpp"
@@ -81,6 +85,137 @@ TEST(HeldFormatter, TheStandardErrorFormatterIsHeld) {
   ::close(fd[1]);
   EXPECT_EQ(before, "");
   EXPECT_EQ(after, "failure `Not_found' in subprocess 7\n");
+}
+
+// A stdio channel whose descriptor the test points at another file, with
+// the flags of its choice, while the channel stays open.
+struct Pointed_channel {
+  Pointed_channel() {
+    fd = ::open("/dev/null", O_WRONLY);
+    channel = fdopen(fd, "w");
+  }
+  ~Pointed_channel() { std::fclose(channel); }
+  void point_at(const char* path, int flags) {
+    int other = ::open(path, flags);
+    dup2(other, fd);
+    ::close(other);
+  }
+  int fd;
+  std::FILE* channel;
+};
+
+// Both kinds of channel formatter record the errno of the first write that
+// fails: a full device, or a descriptor that takes no writes (EBADF, as a
+// closed one does). A later failure does not replace it.
+TEST(WriteError, FirstFailedWriteIsRecorded) {
+  using Mode = platform::Formatter::Channel_mode;
+  struct Case {
+    const char* what;
+    Mode mode;
+    const char* path;
+    int flags;
+    int error;
+  };
+  const Case cases[] = {
+      {"direct, writable", Mode::direct, "/dev/null", O_WRONLY, 0},
+      {"direct, full", Mode::direct, "/dev/full", O_WRONLY, ENOSPC},
+      {"direct, read only", Mode::direct, "/dev/null", O_RDONLY, EBADF},
+      {"held, writable", Mode::held, "/dev/null", O_WRONLY, 0},
+      {"held, full", Mode::held, "/dev/full", O_WRONLY, ENOSPC},
+      {"held, read only", Mode::held, "/dev/null", O_RDONLY, EBADF},
+  };
+  for (const Case& c : cases) {
+    Pointed_channel p;
+    p.point_at(c.path, c.flags);
+    platform::Formatter f(p.channel, c.mode);
+    platform::fprintf(f, "sat@\nx = %d@\n", -3);
+    EXPECT_EQ(f.write_error(), 0) << c.what << ": nothing written before the flush";
+    platform::fprintf(f, "%!");
+    EXPECT_EQ(f.write_error(), c.error) << c.what;
+    p.point_at("/dev/full", O_WRONLY);
+    platform::fprintf(f, "y = %d@\n%!", 1);
+    EXPECT_EQ(f.write_error(), c.error != 0 ? c.error : ENOSPC) << c.what << ": then full";
+  }
+}
+
+// Text longer than stdio's buffer is written through at once: its failure
+// is recorded before any flush.
+TEST(WriteError, LongDirectTextFailsBeforeTheFlush) {
+  Pointed_channel p;
+  p.point_at("/dev/full", O_WRONLY);
+  platform::Formatter f(p.channel);
+  platform::fprintf(f, "%s@\n", std::string(1 << 17, 'x'));
+  EXPECT_EQ(f.write_error(), ENOSPC);
+}
+
+// Points standard output at a file.
+void point_stdout(const char* path) {
+  int fd = ::open(path, O_WRONLY);
+  dup2(fd, 1);
+  ::close(fd);
+}
+
+// output_error() on standard output, each case in a process of its own (the
+// error stays for the rest of the process): the formatter's text, text that
+// other code wrote to `stdout`, and an error that the flush before a fork
+// met while later writes go through.
+TEST(WriteError, OutputErrorOfStandardOutput) {
+  struct Case {
+    const char* what;
+    void (*run)();
+    int error;
+  };
+  const Case cases[] = {
+      {"formatter text, full",
+       [] {
+         point_stdout("/dev/full");
+         platform::printf("sat@\n");
+       },
+       ENOSPC},
+      {"formatter text, closed",
+       [] {
+         ::close(1);
+         platform::printf("sat@\n");
+       },
+       EBADF},
+      {"formatter text, writable",
+       [] {
+         point_stdout("/dev/null");
+         platform::printf("sat@\n");
+       },
+       0},
+      {"stdio text flushed here",
+       [] {
+         point_stdout("/dev/full");
+         std::fputs("sat\n", stdout);
+       },
+       ENOSPC},
+      {"stdio text flushed by its writer",
+       [] {
+         point_stdout("/dev/full");
+         std::fputs("sat\n", stdout);
+         std::fflush(stdout);
+       },
+       EIO},
+      {"flushed before a fork, then writable",
+       [] {
+         point_stdout("/dev/full");
+         platform::printf("(benchmark unknown@\n");
+         platform::flush_all();
+         point_stdout("/dev/null");
+         platform::printf("sat@\n");
+       },
+       ENOSPC},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          c.run();
+          std::_Exit(platform::output_error());
+        },
+        ::testing::ExitedWithCode(c.error), "")
+        << c.what;
+  }
 }
 
 }  // namespace
