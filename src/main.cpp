@@ -83,11 +83,26 @@ bool contains_false(const std::vector<SmtFormula::SmtProp>& assumptions) {
   return false;
 }
 
-// Ends the process at once with status 0 (the stop of "-s").
+// The exit status once the output is written: 0, or 1 after a write error
+// on standard output (a full disk, a closed descriptor), which is reported
+// in one line on standard error as command-line tools report it. A pipe
+// without reader has ended korvel by SIGPIPE before, unless that signal is
+// ignored.
+int output_status() {
+  int error = platform::output_error();
+  if (error == 0) return 0;
+  platform::eprintf("%s: write error: %s@\n%!", program(), std::strerror(error));
+  return 1;
+}
+
+// Ends the process at once (the stop of "-s") with the status of its
+// output. A timed run's child leaves that to its parent, which writes its
+// answer to the same channel and reports the error then.
 [[noreturn]] void end_now() {
   platform::flush_all();
   std::fflush(nullptr);
-  _exit(0);
+  if (options().timeout > 0.0) _exit(0);
+  _exit(output_status());
 }
 
 }  // namespace
@@ -237,7 +252,7 @@ int start(int argc, char** argv) {
   platform::flush_all();
   platform::stats::report();
   stopped.reap();
-  return 0;
+  return output_status();
 }
 
 }  // namespace Main
