@@ -1,7 +1,9 @@
 // The option parser: walking the words, performing the options, the texts.
 #include "platform/arg.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 
@@ -282,7 +284,15 @@ void parse(const Table& table, const std::function<void(const std::string&)>& an
     std::fwrite(e.text().data(), 1, e.text().size(), stderr);
     std::exit(2);
   } catch (const Help& e) {
+    // A list that cannot be written is a failure, reported as the driver
+    // reports a failed answer.
     std::fwrite(e.text().data(), 1, e.text().size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      const char* why = std::strerror(errno != 0 ? errno : EIO);
+      std::string program = argv().empty() ? "korvel" : argv()[0];
+      std::fprintf(stderr, "%s: write error: %s\n", program.c_str(), why);
+      std::exit(1);
+    }
     std::exit(0);
   }
 }

@@ -93,7 +93,7 @@ TEST(Output, WriteErrorOfStandardOutput) {
       ":assumption (= (+ x 3) 0)\n:formula true)\n";
   struct Run {
     std::vector<std::string> args;
-    std::string out;  // what a writable file receives
+    std::string out;  // what a writable file receives (or begins with, for the option list)
   };
   const Run runs[] = {
       {{"-m", f}, "sat\nx = -3\n"},
@@ -102,6 +102,8 @@ TEST(Output, WriteErrorOfStandardOutput) {
       {{"-s", "-smt", f}, smt},
       // The timed child stops at "-s"; its parent answers.
       {{"-t", "30", "-s", "-smt", f}, smt + "unusual termination\n"},
+      // The option list is written by the option parser itself.
+      {{"-help"}, "Usage: " + std::string(KORVEL_BINARY) + " [flags] [file]\n"},
   };
   const std::string line = std::string(KORVEL_BINARY) + ": write error: ";
   for (const Run& r : runs) {
@@ -109,7 +111,11 @@ TEST(Output, WriteErrorOfStandardOutput) {
     for (const std::string& a : r.args) what += " " + a;
     Outcome file = run_korvel(r.args, Target::file);
     EXPECT_TRUE(WIFEXITED(file.status) && WEXITSTATUS(file.status) == 0) << what << " " << file.status;
-    EXPECT_EQ(file.out, r.out) << what;
+    if (r.args[0] == "-help") {
+      EXPECT_EQ(file.out.substr(0, r.out.size()), r.out) << what;
+    } else {
+      EXPECT_EQ(file.out, r.out) << what;
+    }
     EXPECT_EQ(file.err, "") << what;
     struct Failing {
       Target target;
