@@ -1,12 +1,16 @@
 # korvel: the two set-up commands are `make run` and `make test`.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
+CLANG_BUILD ?= build-clang
+CLANGXX    ?= clang++
 JOBS       ?= $(shell nproc)
-# Compiler warnings are errors in the builds made here (CI's among them);
-# `make WERROR=OFF ...` builds in spite of them.
-WERROR     ?= ON
+# Compiler warnings are errors only where asked for: CI (.ci/run) passes
+# WERROR=ON, so that a build on a user's machine with a compiler that warns
+# of something new still succeeds. Passed to every configure, so that OFF
+# after ON takes effect in a build folder's cache too.
+WERROR     ?= OFF
 
-.PHONY: deps configure build korvel run test test-sanitize check-format bench bench-scaling cadical-study clean
+.PHONY: deps configure build korvel run test test-sanitize build-clang check-format bench bench-scaling cadical-study clean
 
 deps:
 	bash scripts/install-deps
@@ -42,6 +46,14 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
+# The program and every test executable built with clang in a folder of its
+# own, to keep the code clean for both compilers; CI builds it, it runs no
+# test. The compiler is chosen at the folder's first configure.
+build-clang: deps
+	CXX=$(CLANGXX) cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DKORVEL_WERROR=$(WERROR) >/dev/null
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
 bench: korvel
 	bash bench/run-bench $(BUILD)/korvel
 
@@ -52,4 +64,4 @@ cadical-study: korvel
 	bash bench/cadical-study $(BUILD)/korvel
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(CLANG_BUILD)
