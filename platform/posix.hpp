@@ -23,7 +23,7 @@
 //   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
 //                             SIGINT, SIGHUP,   what the parent had before
 //                             SIGQUIT           the call
-//   a process whose           the five stops,   kills and reaps them, then      what was there
+//   a process whose           the five stops,   reaps them (bounded), then      what was there
 //   Stopped_children holds    SIGPIPE           ends the process by the same    before
 //   children (the driver, a                     signal; until they are reaped
 //   timed child)                                (ignored on entry: ignored)

@@ -462,10 +462,12 @@ void kill(const std::vector<long>& pids) {
 
 namespace {
 
-// A stop signal while a holder has children to reap: they are killed and
-// reaped at once, and the signal then ends the process as it would have.
+// A stop signal while a holder has children to reap: they are reaped now
+// (they were asked to end when they were handed over, and get the usual
+// grace, in which a timed child reaps the children of its own races), and
+// the signal then ends the process as it would have.
 extern "C" void end_with_children(int sig) {
-  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->kill_now();
+  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->reap_now();
   posix::die_by(sig);
 }
 
@@ -510,9 +512,11 @@ void Stopped_children::append_to(std::vector<pid_t>& pids) const noexcept {
   }
 }
 
-void Stopped_children::kill_now() noexcept {
-  if (owner_ == getpid()) posix::reap_ended(pids_.data(), pids_.size(), 0.0);
+void Stopped_children::reap_now() noexcept {
+  if (owner_ == getpid()) posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
 }
+
+bool Stopped_children::owned() const noexcept { return owner_ == getpid(); }
 
 void Stopped_children::reap() noexcept {
   if (pids_.empty()) return;

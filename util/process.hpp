@@ -40,7 +40,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
-#include <unistd.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -151,9 +150,9 @@ void kill(const std::vector<long>& pids);
 // returns. Only the pids that this process forked are ever waited for.
 //
 // While it holds children, a stop signal (SIGTERM, SIGALRM, SIGINT, SIGHUP,
-// SIGQUIT) or SIGPIPE kills and reaps them at once and then ends the process
-// as that signal would have (a signal ignored on entry stays ignored); no
-// signal is blocked meanwhile. Holders nest: the newest is the one calls
+// SIGQUIT) or SIGPIPE reaps them at once (with the same bounded wait) and
+// then ends the process as that signal would have (a signal ignored on
+// entry stays ignored); no signal is blocked meanwhile. Holders nest: the newest is the one calls
 // use.
 class Stopped_children {
  public:
@@ -169,15 +168,16 @@ class Stopped_children {
   // The engine's side. `take` adds children that were asked to end; `arm`
   // installs (again) the signal handler once the call has restored its
   // own dispositions; `append_to` adds the pids not reaped yet to a list;
-  // `kill_now` sends SIGKILL to those and reaps them (async-signal-safe).
+  // `reap_now` reaps those as `reap` does, from a signal handler
+  // (async-signal-safe).
   // The last two do nothing in a forked child, whose copy of its parent's
   // holder names the parent's children.
   void take(std::vector<pid_t> pids) noexcept;
   void arm() noexcept;
   void append_to(std::vector<pid_t>& pids) const noexcept;
-  void kill_now() noexcept;
+  void reap_now() noexcept;
   Stopped_children* previous() const noexcept { return previous_; }
-  bool owned() const noexcept { return owner_ == getpid(); }
+  bool owned() const noexcept;
 
  private:
   std::vector<pid_t> pids_;

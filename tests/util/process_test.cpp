@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -541,6 +542,39 @@ TEST(StoppedChildren, TimedChildReapsItsOwnRace) {
     return no_children() ? 0 : 4;
   });
   EXPECT_EQ(status, 0);
+}
+
+// A stop right after a timed call whose child raced: the timed child, which
+// still holds its race's loser, is given the time to reap it before it
+// ends, so nothing is left orphaned (this test process adopts orphans, so
+// it would see one, even a zombie).
+TEST(StoppedChildren, StopAfterATimedRaceLeavesNoOrphan) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  Scratch s;
+  int status = in_helper([&s]() {
+    Stopped_children stopped;
+    Fn race = [&s](const int&) {
+      std::vector<Fn> fs = {Fn([&s](const int&) {
+                              s.wait_for(1);
+                              return 1;
+                            }),
+                            Fn([&s](const int&) {
+                              s.mark("loser");
+                              sleep_s(60);
+                              return 2;
+                            })};
+      return run_parallel_until([](int v) { return v == 1; }, fs, 0).value_or(0);
+    };
+    auto [v, left] = run_timed(Deadline::Right(30.0), race, 0);
+    if (v != 1) return 1;
+    ::kill(getpid(), SIGTERM);
+    return 2;  // not reached
+  });
+  EXPECT_EQ(status, 100 + SIGTERM);
+  std::vector<pid_t> loser = s.pids();
+  ASSERT_EQ(loser.size(), 1u);
+  EXPECT_FALSE(process_exists(loser[0]));
+  EXPECT_TRUE(no_children());
 }
 
 // A loser that has stopped itself (as one reading the terminal in the
