@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "logic/externalSolver.hpp"
 #include "platform/format.hpp"
@@ -37,17 +38,11 @@ void kill(const Job& job) {
 // overlap; the wait is bounded as killpid's is.
 void kill_all(const std::vector<Job>& jobs) {
   std::vector<pid_t> pids;
-  int error = 0;
   for (const Job& j : jobs) {
-    int e = platform::posix::signal_end(j.first);
-    if (e == 0) {
-      pids.push_back(j.first);
-    } else if (error == 0) {
-      error = e;
-    }
+    pids.push_back(j.first);
     close(j.second);
   }
-  platform::posix::reap_ended(pids.data(), pids.size(), platform::posix::kEndGrace);
+  int error = platform::posix::end_children(std::move(pids));
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 

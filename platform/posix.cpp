@@ -115,6 +115,18 @@ void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept {
   }
 }
 
+int end_children(std::vector<pid_t> pids) noexcept {
+  int error = 0;
+  for (pid_t& pid : pids) {
+    int e = signal_end(pid);
+    if (e == 0) continue;
+    if (error == 0) error = e;
+    pid = 0;  // not waited for
+  }
+  reap_ended(pids.data(), pids.size(), kEndGrace);
+  return error;
+}
+
 int terminate(pid_t pid) noexcept {
   int e = signal_end(pid);
   if (e == 0) reap_ended(&pid, 1, kEndGrace);

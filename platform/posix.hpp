@@ -109,6 +109,10 @@ int signal_end(pid_t pid) noexcept;
 // sees only the rest. Only async-signal-safe calls: a handler may call it.
 void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept;
 
+// signal_end to every child, all before any wait, then reap_ended of those
+// it could signal. Returns the first error of signal_end (0 when none).
+int end_children(std::vector<pid_t> pids) noexcept;
+
 // signal_end, then reap_ended of that child. Returns what signal_end
 // returns; a child it could not signal is not waited for.
 int terminate(pid_t pid) noexcept;

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
@@ -146,10 +147,10 @@ class Running {
     all.swap(jobs_);
     std::vector<pid_t> pids;
     for (Running_job& j : all) {
-      if (platform::posix::signal_end(j.record.pid) == 0) pids.push_back(j.record.pid);
+      pids.push_back(j.record.pid);
       ::close(j.record.fd);
     }
-    platform::posix::reap_ended(pids.data(), pids.size(), platform::posix::kEndGrace);
+    platform::posix::end_children(std::move(pids));
   }
 
  private:

@@ -67,8 +67,8 @@ Stopped_children* g_holder = nullptr;
 // the holder's have been asked to end and reaped; further stop signals are
 // ignored by then.
 [[noreturn]] void stop_process(std::vector<pid_t> pids) noexcept {
-  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->append_to(pids);
   posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
+  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->reap_now();
   posix::end_process();
 }
 
@@ -446,17 +446,8 @@ Stopped_children* holder() noexcept {
 }
 
 void kill(const std::vector<long>& pids) {
-  int error = 0;
-  std::vector<pid_t> signalled;
-  for (long pid : pids) {
-    int e = posix::signal_end(static_cast<pid_t>(pid));
-    if (e == 0) {
-      signalled.push_back(static_cast<pid_t>(pid));
-    } else if (error == 0) {
-      error = e;
-    }
-  }
-  posix::reap_ended(signalled.data(), signalled.size(), posix::kEndGrace);
+  std::vector<pid_t> children(pids.begin(), pids.end());
+  int error = posix::end_children(children);
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 
@@ -500,27 +491,15 @@ void Stopped_children::arm() noexcept {
   }
 }
 
-void Stopped_children::append_to(std::vector<pid_t>& pids) const noexcept {
-  if (owner_ != getpid()) return;
-  try {
-    for (pid_t p : pids_)
-      if (p > 0) pids.push_back(p);
-  } catch (...) {
-    // Out of memory: these are not waited for beyond a kill.
-    for (pid_t p : pids_)
-      if (p > 0) ::kill(p, SIGKILL);
-  }
-}
-
 void Stopped_children::reap_now() noexcept {
-  if (owner_ == getpid()) posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
+  if (owned()) posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
 }
 
 bool Stopped_children::owned() const noexcept { return owner_ == getpid(); }
 
 void Stopped_children::reap() noexcept {
   if (pids_.empty()) return;
-  posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
+  reap_now();
   posix::Signal_block block(kEnding);
   pids_.clear();
   if (handlers_) handlers_->restore();

@@ -167,14 +167,12 @@ class Stopped_children {
 
   // The engine's side. `take` adds children that were asked to end; `arm`
   // installs (again) the signal handler once the call has restored its
-  // own dispositions; `append_to` adds the pids not reaped yet to a list;
-  // `reap_now` reaps those as `reap` does, from a signal handler
-  // (async-signal-safe).
-  // The last two do nothing in a forked child, whose copy of its parent's
-  // holder names the parent's children.
+  // own dispositions; `reap_now` reaps them as `reap` does, also from a
+  // signal handler or a stop (async-signal-safe), and does nothing in a
+  // forked child, whose copy of its parent's holder names the parent's
+  // children.
   void take(std::vector<pid_t> pids) noexcept;
   void arm() noexcept;
-  void append_to(std::vector<pid_t>& pids) const noexcept;
   void reap_now() noexcept;
   Stopped_children* previous() const noexcept { return previous_; }
   bool owned() const noexcept;
