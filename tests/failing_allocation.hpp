@@ -18,6 +18,12 @@ namespace failing_allocation {
 
 inline bool armed = false;
 
+// When not negative: the number of allocations that still succeed before
+// one fails (0: the next one fails). A test that walks a call through
+// every point where it allocates sets it to 0, 1, 2, ... in turn; it is
+// -1 again once the failure has happened.
+inline long fail_after = -1;
+
 // Runs f with its first allocation failing; true when f ended in that
 // failure, false when it allocated nothing (or ended otherwise).
 template <class F>
@@ -37,6 +43,7 @@ inline void* allocate(std::size_t bytes) {
     armed = false;
     return nullptr;
   }
+  if (fail_after >= 0 && fail_after-- == 0) return nullptr;
   return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
