@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/failure.hpp"
 #include "platform/format.hpp"
@@ -266,9 +267,24 @@ void set_disposition(std::initializer_list<int> signals, void (*disposition)(int
   Signal_block block(signals);
   struct sigaction sa {};
   sa.sa_handler = disposition;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = set_of(signals);
   sa.sa_flags = flags;
   for (int sig : signals) sigaction(sig, &sa, nullptr);
+}
+
+Saved_action replace_disposition(int sig, void (*disposition)(int)) noexcept {
+  Saved_action s{sig, {}};
+  struct sigaction sa {};
+  sa.sa_handler = disposition;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, &s.action);
+  return s;
+}
+
+void restore_disposition(Saved_action& s) noexcept {
+  if (s.sig == 0) return;
+  sigaction(s.sig, &s.action, nullptr);
+  s.sig = 0;
 }
 
 void set_mask(const sigset_t& mask) noexcept { sigprocmask(SIG_SETMASK, &mask, nullptr); }
@@ -307,28 +323,27 @@ void Signal_block::release_to(const sigset_t& mask) noexcept {
 
 Handlers::Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags,
                    bool keep_ignored)
-    : handler_(handler), flags_(flags), keep_ignored_(keep_ignored) {
+    : handler_(handler), flags_(flags), keep_ignored_(keep_ignored), set_(set_of(signals)) {
+  if (signals.size() > kMaxSignals) throw std::length_error("posix::Handlers: too many signals");
   for (int sig : signals) {
-    Saved s{sig, {}};
+    Saved_action& s = saved_[count_++];
+    s.sig = sig;
     sigaction(sig, nullptr, &s.action);
-    saved_.push_back(s);
   }
   reapply();
 }
 
 void Handlers::reapply() const noexcept {
   if (restored_) return;
-  sigset_t block;
-  sigemptyset(&block);
-  for (const Saved& s : saved_) sigaddset(&block, s.sig);
   sigset_t before;
-  sigprocmask(SIG_BLOCK, &block, &before);
+  sigprocmask(SIG_BLOCK, &set_, &before);
   struct sigaction sa {};
   sa.sa_handler = handler_;
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = set_;
   sa.sa_flags = flags_;
-  for (const Saved& s : saved_)
-    if (!(keep_ignored_ && s.action.sa_handler == SIG_IGN)) sigaction(s.sig, &sa, nullptr);
+  for (std::size_t i = 0; i < count_; ++i)
+    if (!(keep_ignored_ && saved_[i].action.sa_handler == SIG_IGN))
+      sigaction(saved_[i].sig, &sa, nullptr);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -339,7 +354,7 @@ void Handlers::restore() noexcept {
 }
 
 void Handlers::restore_in_child() const noexcept {
-  for (const Saved& s : saved_) sigaction(s.sig, &s.action, nullptr);
+  for (std::size_t i = 0; i < count_; ++i) sigaction(saved_[i].sig, &saved_[i].action, nullptr);
 }
 
 }  // namespace platform::posix

@@ -161,9 +161,10 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& args, int i
 std::string find_program(const std::string& name, const std::string& fallback);
 
 // Gives every signal of the list the disposition (SIG_DFL, SIG_IGN or a
-// handler, with the sigaction flags). The signals are blocked while the
-// dispositions change, so one that comes meanwhile waits and then reaches
-// the new disposition, never a half-changed set.
+// handler, with the sigaction flags; a handler runs with the whole list
+// blocked). The signals are blocked while the dispositions change, so one
+// that comes meanwhile waits and then reaches the new disposition, never a
+// half-changed set.
 void set_disposition(std::initializer_list<int> signals, void (*disposition)(int),
                      int flags = 0) noexcept;
 
@@ -202,12 +203,34 @@ class Signal_block {
   bool released_ = false;
 };
 
-// Installs one handler (or SIG_DFL / SIG_IGN) for a set of signals and puts
-// back what each had when the object ends. With `keep_ignored`, a signal
-// that was ignored on entry is left ignored. The signals are blocked while
-// the handler is installed, as in set_disposition.
+// One signal's disposition as it was before a scope replaced it: plain
+// data, so that the scope can hand the duty of putting it back to another
+// owner (the process runner's SIGCHLD, kept at its default by a holder of
+// stopped children after the call that set it).
+struct Saved_action {
+  int sig = 0;  // 0: nothing to put back
+  struct sigaction action {};
+};
+
+// Saves the disposition of sig and gives it `disposition` (flags 0).
+Saved_action replace_disposition(int sig, void (*disposition)(int)) noexcept;
+
+// Puts a saved disposition back, once: `s` holds nothing afterwards.
+void restore_disposition(Saved_action& s) noexcept;
+
+// Installs one handler (or SIG_DFL / SIG_IGN) for a set of at most
+// kMaxSignals signals and puts back what each had when the object ends.
+// With `keep_ignored`, a signal that was ignored on entry is left ignored.
+// The handler runs with every signal of the set blocked, so that a second
+// signal of the set waits until the first one's handler is done instead of
+// running it again halfway. The signals are blocked while the handler is
+// installed, as in set_disposition. Nothing here allocates: a holder of
+// stopped children installs one in noexcept code.
 class Handlers {
  public:
+  static constexpr std::size_t kMaxSignals = 8;
+
+  // More than kMaxSignals signals is a std::length_error.
   Handlers(std::initializer_list<int> signals, void (*handler)(int), int flags = 0,
            bool keep_ignored = false);
   Handlers(const Handlers&) = delete;
@@ -224,14 +247,12 @@ class Handlers {
   void restore_in_child() const noexcept;
 
  private:
-  struct Saved {
-    int sig;
-    struct sigaction action;
-  };
   void (*handler_)(int);
   int flags_;
   bool keep_ignored_;
-  std::vector<Saved> saved_;
+  sigset_t set_;
+  Saved_action saved_[kMaxSignals];
+  std::size_t count_ = 0;
   bool restored_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <ranges>
 
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
@@ -49,26 +50,143 @@ volatile sig_atomic_t g_stop = 0;
 
 extern "C" void request_stop(int) { g_stop = 1; }
 
-// The stop signals beside SIGTERM and SIGALRM: a supervisor's or a
-// terminal's way of stopping korvel, treated as SIGTERM while children run.
-constexpr std::initializer_list<int> kOtherStops = {SIGINT, SIGHUP, SIGQUIT};
+// The stop signals: a supervisor's, a timer's or a terminal's way of
+// stopping korvel, all treated as SIGTERM while children run.
 constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT};
 
 // The signals that would end the process while a holder has children to
 // reap: the stops, and a broken pipe while the answer is written.
 constexpr std::initializer_list<int> kEnding = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE};
+static_assert(kEnding.size() <= posix::Handlers::kMaxSignals);
+
+// How many of the runner's forks lie between this process and the one that
+// made the first call: 0 there, 1 in its children, 2 in a timed child's
+// race children.
+int g_depth = 0;
+
+// The grace at the top of the tree (see end_grace).
+constexpr double kTopGrace = 2.0;
+
+// How long this process gives the children it ends before it kills them.
+// A child that is asked to end may hold children of its own (a timed child
+// its race's losers), and it ends only once it has reaped them with its
+// own grace and the kernel has freed them. Killed sooner, it would leave
+// them to the caller's subreaper or to init. So each level waits twice as
+// long as the level below it: the grace of the level below, and as much
+// again for the kernel to tear down what was killed at its end. Only a
+// child that cannot run at all (stopped by a tracer) takes the whole grace.
+double end_grace() noexcept { return std::ldexp(kTopGrace, -std::min(g_depth, 16)); }
 
 // The newest live holder, null when there is none. A forked child inherits
 // its parent's (a copy that holds the parent's children), so the holders
 // that count are those made by the process itself: `holder()`.
 Stopped_children* g_holder = nullptr;
 
-// A stop ends the process with status 0, after the children in `pids` and
-// the holder's have been asked to end and reaped; further stop signals are
-// ignored by then.
-[[noreturn]] void stop_process(std::vector<pid_t> pids) noexcept {
-  posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
-  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->reap_now();
+// A stop signal while a holder has children to reap: they are reaped now
+// (they were asked to end when they were handed over, and get the usual
+// grace, in which a timed child reaps the children of its own races), and
+// the signal then ends the process as it would have. The other ending
+// signals are blocked meanwhile (posix::Handlers), so the first one decides.
+extern "C" void end_with_children(int sig);
+
+}  // namespace
+
+// The engine's side of a holder; see Stopped_children.
+struct detail::Holder_access {
+  // Makes room for n more pids, after dropping those that have ended:
+  // called before the first fork of a call, so that `take` cannot fail.
+  static void reserve(Stopped_children& h, size_t n) {
+    posix::Signal_block block(kEnding);
+    drop_ended(h);
+    h.pids_.reserve(h.pids_.size() + n);
+  }
+
+  // Adds children that were asked to end, within the room reserve made
+  // (any beyond it are reaped now), after dropping those that have ended.
+  static void take(Stopped_children& h, const pid_t* pids, size_t n) noexcept {
+    if (n == 0) return;
+    posix::Signal_block block(kEnding);
+    drop_ended(h);
+    size_t room = h.pids_.capacity() - h.pids_.size();
+    size_t kept = std::min(n, room);
+    h.pids_.insert(h.pids_.end(), pids, pids + kept);
+    for (size_t i = kept; i < n; ++i) {
+      pid_t pid = pids[i];
+      posix::reap_ended(&pid, 1, end_grace());
+    }
+  }
+
+  // Once the call has put its own dispositions back: the holder's handler
+  // for the ending signals, and SIGCHLD (whose disposition before the call
+  // is in `child_signal`) kept at its default until the holder reaps. Does
+  // nothing (and puts SIGCHLD back) when the holder has no children.
+  static void arm(Stopped_children& h, posix::Saved_action& child_signal) noexcept {
+    if (h.pids_.empty()) {
+      posix::restore_disposition(child_signal);
+      return;
+    }
+    if (h.child_signal_.sig == 0) {
+      h.child_signal_ = child_signal;
+      child_signal.sig = 0;
+    } else {
+      posix::restore_disposition(child_signal);  // SIGCHLD stays at its default
+    }
+    if (h.handlers_) {
+      h.handlers_->reapply();
+    } else {
+      h.handlers_.emplace(kEnding, end_with_children, 0, true);
+    }
+  }
+
+  // Reaps the holder's children as `reap` does, also from a signal handler
+  // or a stop (async-signal-safe); does nothing in a forked child, whose
+  // copy of its parent's holder names the parent's children.
+  static void reap_now(Stopped_children& h) noexcept {
+    if (owned(h)) posix::reap_ended(h.pids_.data(), h.pids_.size(), end_grace());
+  }
+
+  // Every holder, newest first.
+  static Stopped_children* previous(const Stopped_children& h) noexcept { return h.previous_; }
+  static bool owned(const Stopped_children& h) noexcept { return h.owner_ == getpid(); }
+
+  // Reaps every holder's children (a stop, or a signal that ends the process).
+  static void reap_all() noexcept {
+    for (Stopped_children* h = g_holder; h != nullptr; h = h->previous_) reap_now(*h);
+  }
+
+  // The newest holder that this process made itself, null when there is none.
+  static Stopped_children* newest() noexcept {
+    for (Stopped_children* h = g_holder; h != nullptr; h = h->previous_)
+      if (owned(*h)) return h;
+    return nullptr;
+  }
+
+ private:
+  // Takes the ended children off the list in place, by pid, without
+  // blocking (async-signal-safe).
+  static void drop_ended(Stopped_children& h) noexcept {
+    if (!owned(h)) return;
+    size_t kept = 0;
+    for (pid_t pid : h.pids_) {
+      if (pid <= 0) continue;
+      pid_t w = ::waitpid(pid, nullptr, WNOHANG);
+      if (w == pid || (w < 0 && errno != EINTR)) continue;  // reaped, or not ours
+      h.pids_[kept++] = pid;
+    }
+    h.pids_.erase(h.pids_.begin() + static_cast<std::ptrdiff_t>(kept), h.pids_.end());
+  }
+};
+
+namespace {
+
+using Holder = detail::Holder_access;
+
+// A stop ends the process with status 0, after the n children in `pids`
+// and the holders' have been asked to end and reaped; further stop signals
+// are ignored by then.
+[[noreturn]] void stop_process(pid_t* pids, size_t n) noexcept {
+  posix::reap_ended(pids, n, end_grace());
+  Holder::reap_all();
   posix::end_process();
 }
 
@@ -76,11 +194,12 @@ Stopped_children* g_holder = nullptr;
 // children of the races its job runs, so that they are reaped after the
 // report has gone, or at once when the child is stopped.
 [[noreturn]] void child(std::optional<double> deadline, int fd, const Job& job,
-                        const sigset_t& open_mask, const posix::Handlers& others) noexcept {
+                        const sigset_t& open_mask, const posix::Handlers& stops) noexcept {
+  ++g_depth;
   Stopped_children own;
   try {
+    stops.restore_in_child();
     set_signals(SIG_DFL);
-    others.restore_in_child();
     posix::set_mask(open_mask);
     posix::write_all(fd, "sync", 4);
     double remaining = 0.0;
@@ -140,7 +259,9 @@ struct Child {
 
 // Owns the children and their pipes: whatever way the engine is left, every
 // child is asked to end, every read end closed, and every child reaped (by
-// the engine, or later by the holder).
+// the engine, or later by the holder). Its room is reserved before the
+// first fork, so that recording a child and ending them all allocate
+// nothing.
 class Children {
  public:
   Children() = default;
@@ -148,12 +269,27 @@ class Children {
   Children& operator=(const Children&) = delete;
   ~Children() { end(); }
 
+  void reserve(size_t n) {
+    list_.reserve(n);
+    ended_.reserve(n);
+  }
+
+  // Records a child right after its fork; within the reserved room this
+  // cannot fail, so no forked child goes unrecorded.
+  void add(pid_t pid, int fd, size_t index) noexcept { list_.push_back(Child{pid, fd, index, {}}); }
+
+  // The children in reverse order of their jobs (the last job's child
+  // first): the order in which they are signalled and read, so that a
+  // race whose reports come together is decided reproducibly.
+  auto in_order() { return std::views::reverse(list_); }
+  auto in_order() const { return std::views::reverse(list_); }
+
   // Asks every child to end, all of them before any wait, and closes every
   // read end. Returns the first error of kill other than ESRCH (0 when
   // none); such a child is not waited for.
   int signal_all() noexcept {
     int error = 0;
-    for (Child& c : list) {
+    for (Child& c : in_order()) {
       if (c.pid <= 0 || c.signalled) continue;
       int e = posix::signal_end(c.pid);
       if (e == 0) {
@@ -163,113 +299,126 @@ class Children {
         c.pid = -1;
       }
     }
-    for (Child& c : list) {
+    for (Child& c : list_) {
       if (c.fd >= 0) ::close(c.fd);
       c.fd = -1;
     }
     return error;
   }
 
-  // The pids of the signalled children, which then are no longer this
-  // object's to reap.
-  std::vector<pid_t> release() noexcept {
-    std::vector<pid_t> pids;
-    for (Child& c : list) {
-      if (c.signalled) pids.push_back(c.pid);
-      c.signalled = false;
-      c.pid = -1;
-    }
-    return pids;
-  }
-
   // Signals every child and hands them to the holder, or reaps them when
   // the process has none. Returns what signal_all returns.
   int end() noexcept {
     int error = signal_all();
-    std::vector<pid_t> pids = release();
-    if (Stopped_children* h = holder()) {
-      h->take(pids);
+    release();
+    if (Stopped_children* h = Holder::newest()) {
+      Holder::take(*h, ended_.data(), ended_.size());
     } else {
-      posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
+      posix::reap_ended(ended_.data(), ended_.size(), end_grace());
     }
+    ended_.clear();
     return error;
   }
 
   // A stop: ends the process once every child is reaped.
   [[noreturn]] void end_stopped() noexcept {
     signal_all();
-    stop_process(release());
+    release();
+    stop_process(ended_.data(), ended_.size());
   }
 
-  // Reverse order of the jobs: the last job's child first.
-  std::vector<Child> list;
+ private:
+  // Moves the pids of the signalled children to ended_ (within its
+  // reserved room); they are no longer this object's to reap.
+  void release() noexcept {
+    for (Child& c : in_order()) {
+      if (c.signalled) ended_.push_back(c.pid);
+      c.signalled = false;
+      c.pid = -1;
+    }
+  }
+
+  std::vector<Child> list_;
+  std::vector<pid_t> ended_;
 };
 
 // Blocks the stop signals and installs the flag-setting handler for the
-// length of one engine call. SIGINT, SIGHUP and SIGQUIT get it too, unless
-// the caller ignores them (korvel started by nohup, or in the background),
-// and get their former dispositions back afterwards.
+// length of one engine call, except on a stop signal that the caller
+// ignores (korvel started by nohup, or in the background): that one stays
+// ignored. SIGCHLD gets its default disposition for the call, so that the
+// kernel keeps every ended child as a zombie until this process reaps it
+// and no pid it signals can have gone to another process meanwhile. Every
+// disposition is put back afterwards (SIGCHLD by the holder, while it has
+// children to reap).
 class Signal_scope {
  public:
   // The stop signals are blocked first (block_ is the first member), so
   // none reaches a handler before the flag is cleared.
-  Signal_scope() : block_(kAllStops), others_(kOtherStops, request_stop, 0, true) {
+  Signal_scope()
+      : block_(kAllStops),
+        stops_(kAllStops, request_stop, 0, true),
+        child_signal_(posix::replace_disposition(SIGCHLD, SIG_DFL)) {
     g_stop = 0;
-    set_signals(request_stop);
   }
   Signal_scope(const Signal_scope&) = delete;
   Signal_scope& operator=(const Signal_scope&) = delete;
 
   // Leaving by an exception: a stop that came meanwhile still ends the
-  // process; otherwise the exception goes on with default dispositions.
+  // process; otherwise the exception goes on with the caller's
+  // dispositions.
   ~Signal_scope() {
     if (!active_) return;
     posix::poll_signals(block_.open());
     if (g_stop) {
       ignore_all();
-      stop_process({});
+      stop_process(nullptr, 0);
     }
     release();
   }
 
-  // Gives the signals their dispositions after the call (the defaults, or
+  // Gives the signals their dispositions after the call (the caller's, or
   // the holder's while it has children to reap) and then unblocks them.
   void release() noexcept {
     active_ = false;
-    set_signals(SIG_DFL);
-    others_.restore();
-    if (Stopped_children* h = holder()) h->arm();
+    stops_.restore();
+    if (Stopped_children* h = Holder::newest()) {
+      Holder::arm(*h, child_signal_);
+    } else {
+      posix::restore_disposition(child_signal_);
+    }
     block_.release();
   }
 
   // After a stop: no further stop signal may end the process before its
   // children are reaped.
-  void ignore_all() noexcept {
-    set_signals(SIG_IGN);
-    posix::set_disposition(kOtherStops, SIG_IGN);
-  }
+  void ignore_all() noexcept { posix::set_disposition(kAllStops, SIG_IGN); }
 
-  const posix::Handlers& others() const { return others_; }
+  const posix::Handlers& stops() const { return stops_; }
 
   // The mask inside the waits: the caller's with the stop signals open.
   const sigset_t& open() const { return block_.open(); }
 
  private:
   posix::Signal_block block_;
-  posix::Handlers others_;
+  posix::Handlers stops_;
+  posix::Saved_action child_signal_;
   bool active_ = true;
 };
 
 // A stop that comes while the children are forked is seen between two
-// forks (forking a process that holds much memory takes a while).
+// forks (forking a process that holds much memory takes a while). Every
+// room the call needs is made before the first fork, where running out of
+// memory is an ordinary exception with nothing forked yet.
 void create_processes(Children& children, std::optional<double> deadline, const std::vector<Job>& jobs,
-                      const sigset_t& open_mask, const posix::Handlers& others) {
+                      const sigset_t& open_mask, const posix::Handlers& stops) {
+  children.reserve(jobs.size());
+  if (Stopped_children* h = Holder::newest()) Holder::reserve(*h, jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
     posix::poll_signals(open_mask);
     if (g_stop) throw Stop();
     posix::ReportingChild c = posix::fork_reporting_child();
-    if (c.pid == 0) child(deadline, c.fd, jobs[i], open_mask, others);
-    children.list.insert(children.list.begin(), Child{c.pid, c.fd, i, {}, false, false, false});
+    if (c.pid == 0) child(deadline, c.fd, jobs[i], open_mask, stops);
+    children.add(c.pid, c.fd, i);
   }
 }
 
@@ -310,7 +459,7 @@ class Pipe_session : public Session {
 
   // Reads the 4 bytes "sync" (or end of file) from every pipe in list order.
   void read_sync() {
-    for (Child& c : children_.list) {
+    for (Child& c : children_.in_order()) {
       char buf[4];
       size_t got = 0;
       while (got < sizeof buf) {
@@ -331,7 +480,7 @@ class Pipe_session : public Session {
   }
 
   bool empty() const override {
-    for (const Child& c : children_.list)
+    for (const Child& c : children_.in_order())
       if (!c.done) return false;
     return true;
   }
@@ -343,7 +492,7 @@ class Pipe_session : public Session {
     for (;;) {
       fds.clear();
       who.clear();
-      for (Child& c : children_.list) {
+      for (Child& c : children_.in_order()) {
         if (c.done) continue;
         fds.push_back(pollfd{c.fd, POLLIN, 0});
         who.push_back(&c);
@@ -405,7 +554,7 @@ class Pipe_session : public Session {
   }
 
   bool reporting() const {
-    for (const Child& c : children_.list)
+    for (const Child& c : children_.in_order())
       if (!c.done && c.reporting) return true;
     return false;
   }
@@ -414,7 +563,7 @@ class Pipe_session : public Session {
   // Returns the job index of one of them.
   size_t expire() {
     size_t index = 0;
-    for (Child& c : children_.list) {
+    for (Child& c : children_.in_order()) {
       if (c.done) continue;
       c.done = true;
       index = c.index;
@@ -439,11 +588,7 @@ double monotonic_deadline(const Deadline& d) {
 
 void set_signals(void (*disposition)(int)) { posix::set_disposition({SIGTERM, SIGALRM}, disposition); }
 
-Stopped_children* holder() noexcept {
-  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous())
-    if (h->owned()) return h;
-  return nullptr;
-}
+Stopped_children* holder() noexcept { return Holder::newest(); }
 
 void kill(const std::vector<long>& pids) {
   std::vector<pid_t> children(pids.begin(), pids.end());
@@ -453,12 +598,8 @@ void kill(const std::vector<long>& pids) {
 
 namespace {
 
-// A stop signal while a holder has children to reap: they are reaped now
-// (they were asked to end when they were handed over, and get the usual
-// grace, in which a timed child reaps the children of its own races), and
-// the signal then ends the process as it would have.
 extern "C" void end_with_children(int sig) {
-  for (Stopped_children* h = g_holder; h != nullptr; h = h->previous()) h->reap_now();
+  Holder::reap_all();
   posix::die_by(sig);
 }
 
@@ -471,39 +612,14 @@ Stopped_children::~Stopped_children() {
   g_holder = previous_;
 }
 
-void Stopped_children::take(std::vector<pid_t> pids) noexcept {
-  if (pids.empty()) return;
-  posix::Signal_block block(kEnding);
-  try {
-    pids_.insert(pids_.end(), pids.begin(), pids.end());
-  } catch (...) {
-    // Out of memory: they are reaped now instead.
-    posix::reap_ended(pids.data(), pids.size(), posix::kEndGrace);
-  }
-}
-
-void Stopped_children::arm() noexcept {
-  if (pids_.empty()) return;
-  if (handlers_) {
-    handlers_->reapply();
-  } else {
-    handlers_.emplace(kEnding, end_with_children, 0, true);
-  }
-}
-
-void Stopped_children::reap_now() noexcept {
-  if (owned()) posix::reap_ended(pids_.data(), pids_.size(), posix::kEndGrace);
-}
-
-bool Stopped_children::owned() const noexcept { return owner_ == getpid(); }
-
 void Stopped_children::reap() noexcept {
-  if (pids_.empty()) return;
-  reap_now();
+  if (pids_.empty() && !handlers_) return;
+  Holder::reap_now(*this);
   posix::Signal_block block(kEnding);
   pids_.clear();
   if (handlers_) handlers_->restore();
   handlers_.reset();
+  posix::restore_disposition(child_signal_);
 }
 
 std::vector<Report> collect_results(Session& s, size_t jobs) {
@@ -530,7 +646,7 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   Children children;
   Pipe_session session(children, signals.open(), deadline);
   try {
-    create_processes(children, deadline, jobs, signals.open(), signals.others());
+    create_processes(children, deadline, jobs, signals.open(), signals.stops());
     session.read_sync();
     posix::poll_signals(signals.open());
     if (g_stop) throw Stop();
@@ -544,7 +660,7 @@ void parallel(std::optional<double> deadline, const std::vector<Job>& jobs,
   posix::poll_signals(signals.open());
   if (g_stop) {
     signals.ignore_all();
-    stop_process({});
+    stop_process(nullptr, 0);
   }
   signals.release();
   if (error != 0) throw platform::Unix_error(error, "kill");

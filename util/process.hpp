@@ -139,21 +139,34 @@ void set_signals(void (*disposition)(int));
 // Unix_error after the others are reaped; that child is not waited for.
 void kill(const std::vector<long>& pids);
 
+namespace detail {
+struct Holder_access;
+}
+
 // The children that calls have asked to end and not yet reaped. A killed
 // child that holds gigabytes takes the kernel a while to tear down, so a
 // program that prints an answer as soon as it has one holds one of these
 // for its whole run: while one is alive, calls hand it their children
 // instead of waiting for them, and `reap`, after the answer is out, waits
-// for them (at most posix::kEndGrace, then SIGKILL). Each forked child holds
-// its own, so a timed child reaps the children of its races itself, after
-// its report. Without one, each call waits for its children before it
-// returns. Only the pids that this process forked are ever waited for.
+// for them (at most the grace of the process runner, then SIGKILL). Each
+// forked child holds its own, so a timed child reaps the children of its
+// races itself, after its report. Without one, each call waits for its
+// children before it returns. Only the pids that this process forked are
+// ever waited for. Children that have ended meanwhile are reaped whenever
+// a call hands over more, so a holder kept for a long run of calls keeps
+// no pile of zombies.
 //
 // While it holds children, a stop signal (SIGTERM, SIGALRM, SIGINT, SIGHUP,
-// SIGQUIT) or SIGPIPE reaps them at once (with the same bounded wait) and
-// then ends the process as that signal would have (a signal ignored on
-// entry stays ignored); no signal is blocked meanwhile. Holders nest: the newest is the one calls
-// use.
+// SIGQUIT) or SIGPIPE reaps them at once (with the same bounded wait; the
+// first such signal decides, the others wait meanwhile) and then ends the
+// process as that signal would have (a signal ignored on entry stays
+// ignored), and SIGCHLD keeps its default disposition, so that no pid it
+// holds is reaped behind its back and given to another process. No signal
+// is blocked meanwhile. Holders nest: the newest is the one calls use.
+//
+// Everything it does for a call is prepared before that call's first
+// fork (pid capacity included): handing children over and installing its
+// handler allocate nothing and cannot fail.
 class Stopped_children {
  public:
   Stopped_children();
@@ -165,21 +178,15 @@ class Stopped_children {
   // dispositions they had before.
   void reap() noexcept;
 
-  // The engine's side. `take` adds children that were asked to end; `arm`
-  // installs (again) the signal handler once the call has restored its
-  // own dispositions; `reap_now` reaps them as `reap` does, also from a
-  // signal handler or a stop (async-signal-safe), and does nothing in a
-  // forked child, whose copy of its parent's holder names the parent's
-  // children.
-  void take(std::vector<pid_t> pids) noexcept;
-  void arm() noexcept;
-  void reap_now() noexcept;
-  Stopped_children* previous() const noexcept { return previous_; }
-  bool owned() const noexcept;
-
  private:
+  // The engine's side (detail::Holder_access, in process.cpp): a caller
+  // that could re-arm or reap the holder in the middle of a call would put
+  // dispositions back under the engine's feet.
+  friend struct detail::Holder_access;
+
   std::vector<pid_t> pids_;
   std::optional<platform::posix::Handlers> handlers_;
+  platform::posix::Saved_action child_signal_;  // SIGCHLD as the first call found it
   Stopped_children* previous_;
   pid_t owner_;  // the process that made it
 };
