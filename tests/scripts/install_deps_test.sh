@@ -23,7 +23,8 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r target want unwanted <<<"$c"
-  calls="$(make -n "$target" BUILD=unused-build-folder 2>&1 | awk '$1 == "bash" && $2 == "scripts/install-deps"')"
+  # Without the flags of a make that runs this test (make test: its variables, its jobserver).
+  calls="$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -n "$target" BUILD=unused-build-folder 2>&1 | awk '$1 == "bash" && $2 == "scripts/install-deps"')"
   # One call, so that one `apt-get update` at most runs per command.
   if [ "$(printf '%s\n' "$calls" | grep -c .)" -ne 1 ]; then
     echo "FAIL $target: $(printf '%s\n' "$calls" | grep -c .) calls of scripts/install-deps, want 1"
