@@ -6,6 +6,7 @@
 // prints twice what the parent had pending.
 #include "src/main.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 
 #include "platform/arg.hpp"
 #include "platform/format.hpp"
+#include "platform/posix.hpp"
 #include "platform/stats.hpp"
 #include "src/debug.hpp"
 #include "src/lexer.hpp"
@@ -239,6 +241,10 @@ void main() {
 }
 
 int start(int argc, char** argv) {
+  // A caller that ignores SIGCHLD (as daemons do) passes that on through
+  // exec, and the kernel would then reap korvel's children behind its back:
+  // the pids it still signals could go to other processes meanwhile.
+  platform::posix::set_disposition({SIGCHLD}, SIG_DFL);
   // The children that a deadline or a race stops are waited for only after
   // the answer is out: their memory may take the kernel a while to free.
   Util::Process::Stopped_children stopped;

@@ -89,9 +89,11 @@ void temp_pair(int fds[2]) {
 }
 
 // Starts the program with the mark and the extra entries in its
-// environment, standard output on `out` and standard error on `err`.
+// environment, standard output on `out`, standard error on `err` and the
+// `ignored` signals ignored, as a caller's ignored signals pass through exec.
 pid_t launch(const std::vector<std::string>& words, const std::string& mark,
-             const std::vector<std::string>& extra_env, int out, int err) {
+             const std::vector<std::string>& extra_env, int out, int err,
+             std::initializer_list<int> ignored = {}) {
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
   for (std::string& w : copy) argv.push_back(w.data());
@@ -103,6 +105,7 @@ pid_t launch(const std::vector<std::string>& words, const std::string& mark,
     dup2(out, 1);
     dup2(err, 2);
     for (std::string& e : entries) putenv(e.data());
+    for (int sig : ignored) signal(sig, SIG_IGN);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -289,6 +292,62 @@ TEST(Processes, ABackgroundJobOfTheShellDoesNotHoldKorvel) {
     for (pid_t p : marked(mark)) ::kill(p, SIGKILL);  // the background job
   }
   std::remove(f.c_str());
+}
+
+// Whether the process ignores the signal, from its SigIgn mask.
+bool ignores(pid_t pid, int sig) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("SigIgn:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// A caller that ignores SIGCHLD (a daemon, to avoid zombies) passes that on
+// through exec: korvel gives SIGCHLD its default disposition back, so that
+// its children stay its own to reap, and answers as usual.
+TEST(Processes, SigchldIgnoredByTheCallerIsNotInherited) {
+  std::string sat = fixture(kSat);
+  std::string slow = fixture(kSlow);
+  struct Case {
+    std::vector<std::string> args;
+    const std::string& file;
+    const char* answer;
+  };
+  // The slow problem runs into its deadline (the plain mode gives it up at
+  // once): korvel is looked at meanwhile.
+  const Case cases[] = {
+      {{"-t", "30"}, sat, "sat\n"},
+      {{"-comp"}, sat, "sat\n"},
+      {{"-comp", "-t", "30"}, sat, "sat\n"},
+      {{"-comp", "-t", "1"}, slow, "unusual termination\n"},
+  };
+  int run = 4000;
+  for (const Case& c : cases) {
+    std::string what = c.args[0] + (&c.file == &slow ? " slow" : " sat");
+    std::string mark = mark_of(run++);
+    std::vector<std::string> words = {KORVEL_BINARY};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    words.push_back(c.file);
+    int out[2], err[2];
+    temp_pair(out);
+    temp_pair(err);
+    pid_t pid = launch(words, mark, {}, out[1], err[1], {SIGCHLD});
+    close(out[1]);
+    close(err[1]);
+    if (&c.file == &slow) {
+      sleep_s(0.4);
+      EXPECT_FALSE(ignores(pid, SIGCHLD)) << what;
+    }
+    auto [took, status] = wait_at_most(pid, 20.0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << " " << status;
+    EXPECT_EQ(read_all(out[0]), c.answer) << what;
+    close(err[0]);
+    EXPECT_EQ(left_behind(mark), 0) << what;
+  }
+  std::remove(sat.c_str());
+  std::remove(slow.c_str());
 }
 
 // A caller that reads the output only after korvel has ended: the answer

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -376,25 +377,27 @@ TEST(Stop, SignalToTheParentEndsItCleanly) {
 }
 
 // A stop signal the caller ignores (korvel under nohup) stays ignored while
-// children run, and stays ignored afterwards.
+// children run, and stays ignored afterwards, each of the five.
 TEST(Stop, IgnoredSignalStaysIgnored) {
-  pid_t parent = fork();
-  ASSERT_GE(parent, 0);
-  if (parent == 0) {
-    signal(SIGHUP, SIG_IGN);
-    std::vector<Fn> fs(2, Fn([](const int&) {
-                         ::kill(getppid(), SIGHUP);
-                         sleep_s(0.2);
-                         return 1;
-                       }));
-    std::vector<std::optional<int>> r = run_parallel(fs, 0);
-    struct sigaction now {};
-    sigaction(SIGHUP, nullptr, &now);
-    _exit(r.size() == 2 && r[0] == 1 && r[1] == 1 && now.sa_handler == SIG_IGN ? 3 : 4);
+  for (int sig : {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT}) {
+    pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+      signal(sig, SIG_IGN);
+      std::vector<Fn> fs(2, Fn([sig](const int&) {
+                           ::kill(getppid(), sig);
+                           sleep_s(0.2);
+                           return 1;
+                         }));
+      std::vector<std::optional<int>> r = run_parallel(fs, 0);
+      struct sigaction now {};
+      sigaction(sig, nullptr, &now);
+      _exit(r.size() == 2 && r[0] == 1 && r[1] == 1 && now.sa_handler == SIG_IGN ? 3 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(parent, &status, 0), parent);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << sig << " " << status;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(parent, &status, 0), parent);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
 }
 
 // What children print and have not flushed when they report reaches the
@@ -626,6 +629,151 @@ TEST(RunParallel, OtherChildrenOfTheCallerAreLeftToIt) {
     EXPECT_EQ(status, 0) << holder;
   }
 }
+
+// The zombies among this process's children.
+int zombie_children() {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    size_t close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(close_paren + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (state == 'Z' && ppid == getpid()) ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// A holder kept over a long run of calls reaps, at each handover, the
+// children that have ended meanwhile: after 100 races of two children, at
+// most the last races' losers are left as zombies.
+TEST(StoppedChildren, ManyRacesLeaveNoPileOfZombies) {
+  int status = in_helper([]() {
+    Stopped_children stopped;
+    std::vector<Fn> fs = {Fn([](const int&) { return 1; }), Fn([](const int&) {
+                            sleep_s(60);
+                            return 2;
+                          })};
+    for (int i = 0; i < 100; ++i)
+      if (run_parallel_until([](int v) { return v == 1; }, fs, 0) != 1) return 1;
+    sleep_s(0.1);
+    if (zombie_children() > 4) return 2;
+    stopped.reap();
+    return no_children() ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Stop signals that follow one another while the holder reaps a loser that
+// ignores SIGTERM do not start its grace again: the process ends by the
+// first of them once that grace is over, not by the last.
+TEST(StoppedChildren, TheFirstEndingSignalDecides) {
+  Scratch s;
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t helper = fork();
+  ASSERT_GE(helper, 0);
+  if (helper == 0) {
+    close(pipe_fds[0]);
+    Stopped_children stopped;
+    run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(s), 0);
+    if (write(pipe_fds[1], "r", 1) != 1) _exit(1);
+    sleep_s(60);
+    _exit(2);
+  }
+  close(pipe_fds[1]);
+  char c = 0;
+  ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
+  close(pipe_fds[0]);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) {
+    ::kill(helper, sig);
+    sleep_s(0.3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(helper, &status, 0), helper);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::vector<pid_t> loser = s.pids();
+  ASSERT_EQ(loser.size(), 1u);
+  EXPECT_FALSE(process_exists(loser[0]));
+}
+
+// A caller that ignores SIGCHLD would have the kernel reap the children
+// behind the runner's back, which would then signal pids that may be
+// another process's by now. SIGCHLD is at its default for the length of a
+// call (and of a holder's keeping), and the caller's disposition comes back.
+TEST(RunParallelUntil, SigchldIsAtItsDefaultWhileChildrenLive) {
+  auto ignored = []() {
+    struct sigaction now {};
+    sigaction(SIGCHLD, nullptr, &now);
+    return now.sa_handler == SIG_IGN;
+  };
+  for (bool holder : {false, true}) {
+    Scratch s;
+    int status = in_helper([&]() {
+      signal(SIGCHLD, SIG_IGN);
+      std::optional<Stopped_children> stopped;
+      if (holder) stopped.emplace();
+      bool ignored_in_call = true;
+      auto r = run_parallel_until(
+          [&](int v) {
+            ignored_in_call = ignored();
+            return v == 1;
+          },
+          winner_and_stubborn_loser(s), 0);
+      if (r != 1 || ignored_in_call) return 1;
+      if (holder) {
+        if (ignored()) return 2;
+        std::vector<pid_t> loser = s.pids();
+        if (loser.size() != 1 || !running(loser[0])) return 3;
+        stopped->reap();
+      }
+      return ignored() && no_children() ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << holder;
+  }
+}
+
+// A timed call whose function races a loser that ignores SIGTERM: at the
+// deadline the timed child still reaps that loser before it ends, so a
+// caller that adopts orphans is handed none, not even a zombie.
+TEST(RunTimed, DeadlineHandsNoRaceChildToTheCaller) {
+  Scratch s;
+  int status = in_helper([&s]() {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 1;
+    Fn race = [&s](const int&) {
+      run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(s), 0);
+      sleep_s(60);
+      return 1;
+    };
+    auto [v, left] = run_timed(Deadline::Right(0.3), race, 0);
+    if (v) return 2;
+    std::vector<pid_t> loser = s.pids();
+    if (loser.size() != 1) return 3;
+    sleep_s(0.2);
+    return no_children() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// The holder's engine side is the engine's alone: a caller cannot re-arm it
+// or hand it pids in the middle of a call.
+template <class H>
+concept exposes_engine_side = requires {
+  &H::take;
+}
+|| requires { &H::arm; }
+|| requires { &H::reap_now; }
+|| requires { &H::previous; }
+|| requires { &H::owned; };
+static_assert(!exposes_engine_side<Stopped_children>);
 
 TEST(Placeholder, ParallelOfOneArgumentFails) {
   try {
