@@ -14,19 +14,28 @@
 // clang-format off
 //   code                      signals           handler, while                  afterwards
 //   ------------------------  ----------------  ------------------------------  ------------------
-//   process runner, parent    SIGTERM, SIGALRM  sets the stop flag, for one     default (or the
-//   (util/process.cpp:                          engine call (blocked, let in    holder's below)
-//   "-t", "-comp")                              between forks and in waits)
-//                             SIGINT, SIGHUP,   the same handler, same time,    what was there
-//                             SIGQUIT           unless ignored on entry (a      before
+//   driver (src/main.cpp)     SIGCHLD           default from its start, so that (the process ends)
+//                                               an exec'd ignore cannot have
+//                                               the kernel reap its children
+//   process runner, parent    SIGTERM, SIGALRM, sets the stop flag, for one     what was there
+//   (util/process.cpp:        SIGINT, SIGHUP,   engine call (blocked, let in    before (or the
+//   "-t", "-comp")            SIGQUIT           between forks and in waits),    holder's below)
+//                                               unless ignored on entry (a
 //                                               signal ignored stays ignored)
+//                             SIGCHLD           default, for one engine call    what was there
+//                                                                               before, once the
+//                                                                               holder has reaped
 //   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
 //                             SIGINT, SIGHUP,   what the parent had before
 //                             SIGQUIT           the call
 //   a process whose           the five stops,   reaps them (bounded), then      what was there
 //   Stopped_children holds    SIGPIPE           ends the process by the same    before
-//   children (the driver, a                     signal; until they are reaped
-//   timed child)                                (ignored on entry: ignored)
+//   children (the driver, a                     signal, the other five blocked
+//   timed child)                                meanwhile (the first decides);
+//                                               until they are reaped (ignored
+//                                               on entry: ignored)
+//                             SIGCHLD           default, until they are reaped  what was there
+//                                                                               before the call
 //   job pool (jobPool.cpp)    SIGTERM, SIGALRM  sets the stop flag, for one     what was there
 //                                               pool call or one supervised     before
 //                                               program run
@@ -91,9 +100,11 @@ void poll_signals(const sigset_t& open_mask);
 // for with reap_ended, which cannot hang.
 int reap(pid_t pid, int* status = nullptr) noexcept;
 
-// How long a child that was asked to end may take before it is killed.
-// Every child of korvel dies at SIGTERM; this bounds the wait for one that
-// blocks or ignores it.
+// How long a child that was asked to end, and holds no children of its
+// own, may take before it is killed: every child of korvel dies at
+// SIGTERM; this bounds the wait for one that blocks or ignores it. The
+// process runner, whose children may be reaping children of their own,
+// gives them longer (util/process.cpp, end_grace).
 constexpr double kEndGrace = 0.5;
 
 // Asks the child pid to end: SIGTERM, then SIGCONT, so that a stopped child
