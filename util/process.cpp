@@ -74,7 +74,8 @@ constexpr double kTopGrace = 2.0;
 // them to the caller's subreaper or to init. So each level waits twice as
 // long as the level below it: the grace of the level below, and as much
 // again for the kernel to tear down what was killed at its end. Only a
-// child that cannot run at all (stopped by a tracer) takes the whole grace.
+// child that cannot run at all (stopped by a tracer) or ignores SIGTERM
+// takes the whole grace; korvel's children end as soon as they can.
 double end_grace() noexcept { return std::ldexp(kTopGrace, -std::min(g_depth, 16)); }
 
 // The newest live holder, null when there is none. A forked child inherits
