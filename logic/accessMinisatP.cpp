@@ -74,16 +74,18 @@ std::string terms(const char* const* names, const std::int64_t* coefs, int n) {
 
 // Writes n bytes, retrying after EINTR; output that cannot be written is
 // dropped, as a closed standard output drops the program's comments.
-void write_bytes(int fd, const char* data, std::size_t n) noexcept {
+// Returns 0, or the errno of the write that failed.
+int write_bytes(int fd, const char* data, std::size_t n) noexcept {
   while (n > 0) {
     ssize_t w = write(fd, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return;
+      return errno;
     }
     data += w;
     n -= static_cast<std::size_t>(w);
   }
+  return 0;
 }
 
 // Where reportf stands: at the start of a line, and inside bold text.
@@ -138,9 +140,12 @@ void install(int sig, void (*handler)(int)) {
   platform::posix::set_disposition({sig}, handler, SA_RESTART);
 }
 
-// A child that is gone leaves the rest unwritten: its answer (or none)
-// tells the rest.
-void write_all(int fd, const std::string& s) { write_bytes(fd, s.data(), s.size()); }
+// A child that is gone (EPIPE) leaves the rest unwritten: its answer (or
+// none) tells the rest. Another failure of the write is a Unix_error.
+void write_all(int fd, const std::string& s) {
+  int e = write_bytes(fd, s.data(), s.size());
+  if (e != 0 && e != EPIPE) throw platform::Unix_error(e, "write");
+}
 
 std::string read_all(int fd) {
   std::string out;
@@ -157,6 +162,29 @@ std::string read_all(int fd) {
   return out;
 }
 
+// The program's child and the parent's ends of its two pipes. Whatever
+// way the run is left, the ends still open are closed and a child not yet
+// reaped is asked to end and reaped within the grace (posix::terminate),
+// so that an exception (a failed write, no memory for the answer) leaves
+// neither a descriptor nor a child behind.
+struct Child {
+  pid_t pid = -1;
+  int to = -1;    // its standard input
+  int from = -1;  // its standard output
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    close_end(to);
+    close_end(from);
+    if (pid > 0) platform::posix::terminate(pid);
+  }
+  static void close_end(int& fd) noexcept {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
 // Runs the program on the input text and returns its standard output.
 std::string run_program(const std::string& input) {
   std::vector<char*> env;
@@ -168,6 +196,10 @@ std::string run_program(const std::string& input) {
   if (set.opt_result) argv.push_back(*set.opt_result);
   for (std::string& o : program_options(set)) argv.push_back(std::move(o));
   const char* path = program();
+  // SIGCHLD at its default disposition before the child exists, so that
+  // the kernel does not reap it behind the run's back (its pid could then
+  // be another process's when it is ended).
+  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
 
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");
@@ -177,11 +209,14 @@ std::string run_program(const std::string& input) {
     close(in[1]);
     throw platform::Unix_error(e, "pipe");
   }
-  pid_t pid;
+  Child child;
+  child.to = in[1];
+  child.from = out[0];
   try {
-    pid = platform::posix::spawn(path, argv, in[0], out[1], -1, {SIGPIPE}, env.data());
+    child.pid = platform::posix::spawn(path, argv, in[0], out[1], -1, {SIGPIPE}, env.data());
   } catch (...) {
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    close(in[0]);
+    close(out[1]);
     throw;
   }
   close(in[0]);
@@ -189,12 +224,13 @@ std::string run_program(const std::string& input) {
   // A child that dies early must not end this process by SIGPIPE.
   {
     platform::posix::Handlers no_sigpipe({SIGPIPE}, SIG_IGN);
-    write_all(in[1], input);
-    close(in[1]);
+    write_all(child.to, input);
+    Child::close_end(child.to);
   }
-  std::string text = read_all(out[0]);
-  close(out[0]);
-  platform::posix::reap(pid);
+  std::string text = read_all(child.from);
+  Child::close_end(child.from);
+  platform::posix::reap(child.pid);
+  child.pid = -1;
   return text;
 }
 

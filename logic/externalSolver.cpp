@@ -1,16 +1,20 @@
 // The external-solver back end: benchmark file, child process, answer.
 //
-// Stop requests: while a child runs, SIGTERM and SIGALRM only set a flag
-// (handlers do async-signal-safe work only). They are installed without
-// SA_RESTART, so a blocked read or wait returns with EINTR; the flag is then
-// seen, the child is ended and reaped (posix::terminate: bounded), and
-// reading goes on until the child's output ends. After the run both signals
-// get their default action back.
+// Stop requests: SIGTERM and SIGALRM stay blocked for the whole run of the
+// child and are let in only inside its waits (ppoll with the open mask, for
+// its output and for its end), where a handler that sets a flag turns them
+// into a stop request. The flag is checked right after the signals were let
+// in and before each wait, so a stop that comes between a check and the
+// wait wakes that wait instead of being missed until the child ends. The
+// child is then ended and reaped (posix::terminate: bounded), and reading
+// goes on until its output ends. After the run both signals get their
+// default action back; SIGCHLD has its default disposition for the run, so
+// that the pid that is signalled is still the child's.
 #include "logic/externalSolver.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +31,7 @@
 #include "util/util.hpp"
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
+#include "util/jobPool.hpp"
 
 namespace Korvel {
 
@@ -44,6 +49,16 @@ void set_handler(int sig, void (*h)(int)) { platform::posix::set_disposition({si
 
 void default_handlers() { platform::posix::set_disposition({SIGTERM, SIGALRM}, SIG_DFL); }
 
+int await_input(pollfd* fds, nfds_t n, const sigset_t& open, void (*check)()) {
+  for (;;) {
+    platform::posix::poll_signals(open);
+    check();
+    int r = ppoll(fds, n, nullptr, &open);
+    if (r > 0) return 0;
+    if (r < 0 && errno != EINTR) return errno;
+  }
+}
+
 }  // namespace detail
 
 using Formula::ArithKind;
@@ -51,9 +66,11 @@ using Formula::PropKind;
 
 namespace {
 
-// The child of the run in progress, killed on a stop request.
+// The child of the run in progress, killed on a stop request, and the mask
+// of the run's waits (null outside a run).
 pid_t running_child = -1;
 bool child_killed = false;
+const sigset_t* run_open = nullptr;
 
 using detail::default_handlers;
 using detail::on_stop;
@@ -61,13 +78,13 @@ using detail::set_handler;
 using detail::stop_flag_set;
 using detail::stop_requested;
 
-void default_signals() { default_handlers(); }
+bool stop_seen() { return stop_requested || stop_flag_set; }
 
 // Acts on a pending stop request: the child is ended once (SIGTERM and
 // SIGCONT, SIGKILL if it outlives the grace) and reaped, so that neither
 // the reading of its output nor the wait for it can hang.
 void honour_stop() {
-  if ((stop_requested || stop_flag_set) && running_child > 0 && !child_killed) {
+  if (stop_seen() && running_child > 0 && !child_killed) {
     child_killed = true;
     int e = platform::posix::terminate(running_child);
     if (e != 0) throw platform::Unix_error(e, "kill");
@@ -89,6 +106,12 @@ bool read_byte(int fd, char& c) {
     input.pos = input.len = 0;
   }
   while (input.pos == input.len) {
+    // During a run the read waits where a stop can come in; a failed poll
+    // leaves the error to the read.
+    if (run_open != nullptr) {
+      pollfd p{fd, POLLIN, 0};
+      detail::await_input(&p, 1, *run_open, honour_stop);
+    }
     ssize_t r = ::read(fd, input.data, sizeof input.data);
     if (r > 0) {
       input.pos = 0;
@@ -133,33 +156,53 @@ void killpid(int pid) {
   if (e != 0) throw platform::Unix_error(e, "kill");
 }
 
+namespace {
+
+// The run of one child: its end, and the signal state of the run put back,
+// on every way out. A child that was neither reaped nor ended yet is ended
+// (bounded) before the stop signals are let in again.
+struct Run {
+  Run(pid_t pid, const sigset_t& open) noexcept {
+    running_child = pid;
+    child_killed = false;
+    stop_requested = 0;
+    run_open = &open;
+    set_handler(SIGTERM, on_stop);
+    set_handler(SIGALRM, on_stop);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  ~Run() {
+    if (!reaped && !child_killed) platform::posix::terminate(running_child);
+    // A stop that came after the last wait still reaches the handler.
+    platform::posix::poll_signals(*run_open);
+    default_handlers();
+    running_child = -1;
+    run_open = nullptr;
+  }
+  bool reaped = false;
+};
+
+}  // namespace
+
 double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
                       int err, const std::function<void(int pid)>& running) {
   double t0 = platform::posix::monotonic_now();
-  // A stop signal that comes before the handlers are in place waits for
-  // them; the program starts with the caller's mask.
+  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
+  // Blocked until the run ends: a stop signal that comes before the
+  // handlers are in place, or between a check and a wait, waits for the
+  // next wait. The program starts with the caller's mask.
   platform::posix::Signal_block block({SIGTERM, SIGALRM});
   pid_t pid =
       platform::posix::spawn(prog, argv, in, out, err, {SIGTERM, SIGALRM}, nullptr, &block.saved());
-  running_child = pid;
-  child_killed = false;
-  stop_requested = 0;
-  set_handler(SIGTERM, on_stop);
-  set_handler(SIGALRM, on_stop);
-  block.release();
-  try {
+  Run run(pid, block.open());
+  honour_stop();
+  if (running) running(pid);
+  honour_stop();
+  if (!child_killed) {
+    run.reaped = Tovra::Process2::wait_child(pid, block.open(), stop_seen);
     honour_stop();
-    if (running) running(pid);
-    honour_stop();
-    waitpid(pid);
-  } catch (...) {
-    default_signals();
-    if (!child_killed) platform::posix::terminate(pid);
-    running_child = -1;
-    throw;
   }
-  default_signals();
-  running_child = -1;
   return platform::posix::monotonic_now() - t0;
 }
 

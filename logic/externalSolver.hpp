@@ -12,6 +12,7 @@
 // read.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "logic/number.hpp"
 #include "logic/state.hpp"
 #include "platform/failure.hpp"
+#include "platform/posix.hpp"
 #include "platform/serialize.hpp"
 
 namespace Korvel {
@@ -45,7 +47,9 @@ std::optional<Assignment::t> solve(EncodingState& s, const std::vector<std::stri
 
 // Runs prog (no shell, no path search) with argv and the three descriptors
 // as the child's standard input, output and error, and waits for it; while
-// it runs, SIGTERM and SIGALRM are stop requests that kill and reap it.
+// it runs, SIGTERM and SIGALRM are stop requests that kill and reap it
+// (blocked, and let in only inside its waits), and SIGCHLD has its default
+// disposition, so that the child is not reaped behind its back.
 // running, when given, is called in the parent once the child is started
 // and before the wait (it reads the child's output). Returns the elapsed
 // seconds.
@@ -92,7 +96,10 @@ Number::t eval_a(EncodingState& s, Arith x, const Assignment::t& a);
 // result as one checked frame. While the runner waits between reads,
 // SIGTERM and SIGALRM set the module's stop flag, which stays set: a later
 // `read` stops at once, and a later `create_process` kills its child at
-// once. During a read they are stop requests that kill every job.
+// once. During a read they are stop requests that kill every job; its waits
+// let them in only inside ppoll, so one that comes just before a wait is
+// not missed. Room for a job's entry is reserved before its fork, so that
+// no child is lost to a failed allocation after it.
 
 // (process id, read end of the job's pipe).
 using Job = std::pair<int, int>;
@@ -103,6 +110,7 @@ bool stop_flag();
 void set_signals(void (*h)(int));
 // Kills the job's child (killpid) and closes its read end.
 void kill(const Job& job);
+// Kills every job (detail::end_jobs); an error of kill is a Unix_error.
 void kill_all(const std::vector<Job>& jobs);
 // Kills the job reading from fd; the other jobs.
 std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd);
@@ -125,13 +133,21 @@ void default_handlers();
 void stop_handlers();
 // Raises Stop when the flag is set.
 void check_stop();
-// The first job (in list order) whose read end is ready; Stop when the
-// wait is interrupted.
+// Waits until one of the n descriptors can be read (0), with the signals
+// of `open` let in only inside the wait, and the caller holding them
+// blocked; check runs each time after they were let in, before the wait
+// (it may throw). The errno of a failed poll.
+int await_input(pollfd* fds, nfds_t n, const sigset_t& open, void (*check)());
+// Every job asked to end (SIGTERM, SIGCONT) and its read end closed, then
+// all reaped within one grace (SIGKILL after it). Allocates nothing; the
+// first error of kill, or 0.
+int end_jobs(const std::vector<Job>& jobs) noexcept;
+// The first job (in list order) whose read end is ready; Stop on a stop
+// request or the stop flag.
 int wait_ready(const std::vector<Job>& jobs);
 // The payload of the frame on fd; none at the end of input or for a
-// damaged frame. Stop when interrupted by a stop request.
+// damaged frame. Stop on a stop request.
 std::optional<std::string> read_frame(int fd);
-int fork_child();
 void write_report(int fd, const std::string& payload);
 }  // namespace detail
 
@@ -151,15 +167,12 @@ template <class R>
 // A child running f on a new pipe: (its process id, the read end).
 template <class R>
 Job fork_pipe(const std::function<R()>& f) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw platform::Unix_error(errno, "pipe");
-  int pid = detail::fork_child();
-  if (pid == 0) {
-    ::close(fds[0]);
-    child<R>(fds[1], f);
+  platform::posix::ReportingChild c = platform::posix::fork_reporting_child();
+  if (c.pid == 0) {
+    detail::default_handlers();
+    child<R>(c.fd, f);
   }
-  ::close(fds[1]);
-  return {pid, fds[0]};
+  return {c.pid, c.fd};
 }
 
 template <class R, class D>
@@ -169,7 +182,8 @@ std::pair<Job, D> create(const std::function<R()>& f, D d) {
 
 // Waits for the first report: (the other jobs, the result), with the
 // reporting child killed; at the end of a job's input that job is killed and
-// dropped with no result; on a stop request every job is killed.
+// dropped with no result; on a stop request, and on any other exception
+// before a job was killed, every job is killed.
 template <class R>
 std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
   detail::stop_handlers();
@@ -187,6 +201,7 @@ std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
     detail::flag_handlers();
     if (!report) return {kill_by_descr(jobs, fd), std::nullopt};
     std::vector<Job> rest;
+    rest.reserve(jobs.size());  // no allocation once a job is killed
     for (const Job& j : jobs) {
       if (j.first == report->first) {
         kill(j);
@@ -198,32 +213,46 @@ std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
   } catch (const Stop&) {
     kill_all(jobs);
     return {{}, std::nullopt};
+  } catch (...) {
+    detail::end_jobs(jobs);
+    throw;
   }
 }
 
 // Runs the functions, at most n at a time; the results in reverse order of
 // completion. No result from a read ends the loop with the results so far
-// (the jobs still running are killed). SIGTERM and SIGALRM get their
-// default action back when it returns.
+// (the jobs still running are killed); so does an exception, after killing
+// them. SIGTERM and SIGALRM get their default action back when it returns;
+// SIGCHLD has its default disposition while it runs (a caller that ignores
+// it would have the kernel reap the jobs, whose pids could then be another
+// process's when they are killed).
 template <class R>
 std::vector<R> run_parallel(int n, std::vector<std::function<R()>> fs) {
+  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
+  std::vector<Job> jobs;
   struct Restore {
-    ~Restore() { detail::default_handlers(); }
-  } restore;
+    std::vector<Job>& jobs;
+    ~Restore() {
+      detail::end_jobs(jobs);
+      detail::default_handlers();
+    }
+  } restore{jobs};
   detail::flag_handlers();
   std::vector<R> results;
-  std::vector<Job> jobs;
   std::size_t next = 0;
   while (true) {
     if (jobs.empty() && next == fs.size()) return results;
     if (static_cast<int>(jobs.size()) < n && next < fs.size()) {
+      jobs.reserve(jobs.size() + 1);  // the insert after the fork cannot throw
       jobs.insert(jobs.begin(), fork_pipe<R>(fs[next++]));
       continue;
     }
     auto [rest, r] = read<R>(std::move(jobs));
     jobs = std::move(rest);
     if (!r) {
-      kill_all(jobs);
+      std::vector<Job> left;
+      left.swap(jobs);
+      kill_all(left);
       return results;
     }
     results.insert(results.begin(), std::move(*r));

@@ -2,8 +2,8 @@
 // functions that nothing in the system calls. The signal state it shares
 // with a run of the back end (the stop flag and the stop request) lives in
 // logic/externalSolver.cpp.
+#include <poll.h>
 #include <signal.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,19 +35,17 @@ void kill(const Job& job) {
 }
 
 // Every job is asked to end before any is waited for, so that their ends
-// overlap; the wait is bounded as killpid's is.
+// overlap; the waits share one grace, so the whole is bounded as killpid's
+// wait is. Nothing is allocated: it runs on the way out of a stop or an
+// exception too.
 void kill_all(const std::vector<Job>& jobs) {
-  std::vector<pid_t> pids;
-  for (const Job& j : jobs) {
-    pids.push_back(j.first);
-    close(j.second);
-  }
-  int error = platform::posix::end_children(std::move(pids));
+  int error = detail::end_jobs(jobs);
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 
 std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {
   std::vector<Job> rest;
+  rest.reserve(jobs.size());  // no allocation once a job is killed
   for (const Job& j : jobs) {
     if (j.second == fd) {
       kill(j);
@@ -60,6 +58,21 @@ std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {
 
 namespace detail {
 
+int end_jobs(const std::vector<Job>& jobs) noexcept {
+  int error = 0;
+  for (const Job& j : jobs) {
+    int e = platform::posix::signal_end(j.first);
+    if (error == 0) error = e;
+    close(j.second);
+  }
+  const double limit = platform::posix::monotonic_now() + platform::posix::kEndGrace;
+  for (const Job& j : jobs) {
+    pid_t pid = j.first;
+    platform::posix::reap_ended(&pid, 1, std::max(0.0, limit - platform::posix::monotonic_now()));
+  }
+  return error;
+}
+
 void flag_handlers() { set_signals(on_flag); }
 
 void stop_handlers() {
@@ -71,20 +84,25 @@ void check_stop() {
   if (stop_flag_set || stop_requested) throw Stop();
 }
 
+namespace {
+
+void check_request() {
+  if (stop_requested) throw Stop();
+}
+
+}  // namespace
+
+// The waits block SIGTERM and SIGALRM and let them in only inside ppoll, so
+// that a stop that comes between the check and the wait wakes the wait.
 int wait_ready(const std::vector<Job>& jobs) {
-  fd_set set;
-  FD_ZERO(&set);
-  int top = -1;
-  for (const Job& j : jobs) {
-    FD_SET(j.second, &set);
-    top = std::max(top, j.second);
-  }
-  if (select(top + 1, &set, nullptr, nullptr, nullptr) < 0) {
-    if (errno == EINTR) throw Stop();
-    throw platform::Unix_error(errno, "select");
-  }
-  for (const Job& j : jobs)
-    if (FD_ISSET(j.second, &set)) return j.second;
+  std::vector<pollfd> fds;
+  fds.reserve(jobs.size());
+  for (const Job& j : jobs) fds.push_back(pollfd{j.second, POLLIN, 0});
+  platform::posix::Signal_block block({SIGTERM, SIGALRM});
+  int e = await_input(fds.data(), fds.size(), block.open(), check_stop);
+  if (e != 0) throw platform::Unix_error(e, "poll");
+  for (const pollfd& p : fds)
+    if (p.revents != 0) return p.fd;
   throw Stop();
 }
 
@@ -92,6 +110,11 @@ std::optional<std::string> read_frame(int fd) {
   platform::Frame_buffer frame;
   char buf[65536];
   while (frame.state() == platform::Frame_buffer::State::incomplete) {
+    {
+      platform::posix::Signal_block block({SIGTERM, SIGALRM});
+      pollfd p{fd, POLLIN, 0};
+      await_input(&p, 1, block.open(), check_request);  // a failed poll: the read reports it
+    }
     ssize_t r = ::read(fd, buf, sizeof buf);
     if (r < 0) {
       if (errno == EINTR) {
@@ -105,13 +128,6 @@ std::optional<std::string> read_frame(int fd) {
   }
   if (frame.state() != platform::Frame_buffer::State::complete) return std::nullopt;
   return frame.payload();
-}
-
-int fork_child() {
-  pid_t pid = platform::posix::fork_child();
-  if (pid < 0) throw platform::Unix_error(errno, "fork");
-  if (pid == 0) default_handlers();
-  return pid;
 }
 
 void write_report(int fd, const std::string& payload) {

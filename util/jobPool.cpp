@@ -66,6 +66,11 @@ void set_timer(double seconds) {
 // end_on_stop, a stop that came during the call and was not handled yet
 // (the call is being left by an exception, or the signal came after the
 // last wait) ends the process as a stop does.
+//
+// SIGCHLD has its default disposition for the call: a caller that ignores
+// it (or sets SA_NOCLDWAIT) would have the kernel reap each child the
+// moment it ends, and the pool would then signal a pid that may already
+// belong to another process.
 class Signal_scope {
  public:
   // The signals are blocked (block_) before the handler is installed
@@ -73,6 +78,7 @@ class Signal_scope {
   explicit Signal_scope(bool end_on_stop)
       : end_on_stop_(end_on_stop),
         was_stopped_(g_stop != 0),
+        children_({SIGCHLD}, SIG_DFL),
         block_({SIGTERM, SIGALRM}),
         handlers_({SIGTERM, SIGALRM}, korvel_pool_request_stop) {}
   Signal_scope(const Signal_scope&) = delete;
@@ -90,6 +96,7 @@ class Signal_scope {
  private:
   bool end_on_stop_;
   bool was_stopped_;
+  platform::posix::Handlers children_;
   platform::posix::Signal_block block_;
   platform::posix::Handlers handlers_;
 };
@@ -122,44 +129,50 @@ struct Running_job {
 
 // The running jobs, newest first. Whatever way the pool is left, every
 // child still here is killed and reaped and its read end closed.
+//
+// Room for every job of the call is reserved before the first fork, where
+// a failure is an ordinary exception with nothing forked yet: adding a
+// forked job and ending them all then allocate nothing, so a child cannot
+// be lost after its fork and the noexcept ending cannot run out of memory.
 class Running {
  public:
-  Running() = default;
+  explicit Running(std::size_t jobs) {
+    jobs_.reserve(jobs);
+    pids_.reserve(jobs);
+  }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
   ~Running() { kill_all(); }
 
   bool empty() const { return jobs_.empty(); }
-  void add_front(const Record& r) { jobs_.insert(jobs_.begin(), Running_job{r, {}}); }
+  // Within the reserved room: no allocation, no exception.
+  void add_front(const Record& r) noexcept { jobs_.insert(jobs_.begin(), Running_job{r, {}}); }
   std::vector<Running_job>& jobs() { return jobs_; }
 
   // Kills the job at position i and drops it.
-  void kill_at(size_t i) {
+  void kill_at(size_t i) noexcept {
     Record r = jobs_[i].record;
     jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(i));
-    kill_quietly(r);
+    platform::posix::terminate(r.pid);
+    ::close(r.fd);
   }
 
   // Every job is asked to end before any is waited for, so that their
   // ends overlap.
   void kill_all() noexcept {
-    std::vector<Running_job> all;
-    all.swap(jobs_);
-    std::vector<pid_t> pids;
-    for (Running_job& j : all) {
-      pids.push_back(j.record.pid);
+    pids_.clear();
+    for (Running_job& j : jobs_) {
+      pids_.push_back(j.record.pid);  // within the reserved room
       ::close(j.record.fd);
+      if (platform::posix::signal_end(j.record.pid) != 0) pids_.back() = 0;
     }
-    platform::posix::end_children(std::move(pids));
+    jobs_.clear();
+    platform::posix::reap_ended(pids_.data(), pids_.size(), platform::posix::kEndGrace);
   }
 
  private:
-  static void kill_quietly(const Record& r) noexcept {
-    platform::posix::terminate(r.pid);
-    ::close(r.fd);
-  }
-
   std::vector<Running_job> jobs_;
+  std::vector<pid_t> pids_;
 };
 
 // Creates the pipe and the child of one job: the record of the new job.
@@ -258,7 +271,7 @@ void killpid(pid_t pid) {
 Encoded pool(double limit, int capacity, const std::function<bool(const std::string&)>* accept,
              const std::vector<std::pair<Job, int>>& items) {
   Signal_scope signals(true);
-  Running running;
+  Running running(items.size());
   std::vector<std::pair<pid_t, std::optional<std::string>>> results;  // oldest first
   int load = 0;
   size_t next = 0;
@@ -307,6 +320,9 @@ std::pair<int, std::vector<Record>> create(double limit, int load, int index,
                                            const std::pair<Job, int>& item,
                                            std::vector<Record> records) {
   sigset_t mask = platform::posix::current_mask();
+  // Room for the new record before the fork: the insert after it cannot
+  // throw and lose the child.
+  records.reserve(records.size() + 1);
   Record r = fork_pipe(limit, index, item, mask);
   records.insert(records.begin(), r);
   return {load + r.weight, std::move(records)};
@@ -325,6 +341,34 @@ void kill_by_descr(const std::vector<Record>& records, int fd) {
     }
   }
   throw platform::Not_found();
+}
+
+bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)()) {
+  // A descriptor of the process, where the kernel offers one, makes the end
+  // of the child wake the wait; otherwise it looks every 20 ms.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool reaped = false;
+  for (;;) {
+    poll_signals(open);
+    if (stopped()) break;
+    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
+    reaped = w == pid;
+    if (reaped) break;
+    if (w < 0 && errno != EINTR) {
+      int error = errno;
+      if (pidfd >= 0) ::close(pidfd);
+      throw platform::Unix_error(error, "waitpid");
+    }
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ppoll(&p, 1, nullptr, &open);
+    } else {
+      timespec tick{0, 20 * 1000 * 1000};
+      ppoll(nullptr, 0, &tick, &open);
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return reaped;
 }
 
 double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out,
@@ -355,32 +399,7 @@ double create_process(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (e != 0) throw platform::Unix_error(e, "create_process", program);
-  // Waits on a descriptor of the process where the kernel offers one, so
-  // that a stop signal wakes the wait; otherwise checks every 20 ms.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool stopped = false;
-  for (;;) {
-    poll_signals(signals.open());
-    if (g_stop) {
-      stopped = true;
-      break;
-    }
-    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
-    if (w == pid) break;
-    if (w < 0 && errno != EINTR) {
-      int error = errno;
-      if (pidfd >= 0) ::close(pidfd);
-      throw platform::Unix_error(error, "waitpid");
-    }
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      ppoll(&p, 1, nullptr, &signals.open());
-    } else {
-      timespec tick{0, 20 * 1000 * 1000};
-      ppoll(nullptr, 0, &tick, &signals.open());
-    }
-  }
-  if (pidfd >= 0) ::close(pidfd);
+  bool stopped = !wait_child(pid, signals.open(), stop_requested);
   if (stopped) killpid(pid);
   return platform::posix::monotonic_now() - t0;
 }

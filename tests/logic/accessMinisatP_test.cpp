@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "tests/failing_nth_allocation.hpp"
+#include "tests/leftovers.hpp"
 
 namespace {
 
@@ -84,6 +86,29 @@ TEST_F(AccessMinisatP, EnvironmentSwitchOfTheProgramIsRemoved) {
   Names got = run({{{"a", "b", "c"}, {1, 1, 1}, 1, ge}, {{"a", "b", "c"}, {4, 2, 1}, 0, minimize}}, 3);
   unsetenv("PBSATISFIABILITYONLY");
   EXPECT_EQ(got, Names{"c"});
+}
+
+// An allocation that fails anywhere in a solve, also while the program
+// runs (ignoring SIGPIPE for the write, reading its answer), is an
+// ordinary std::bad_alloc that leaves neither the child nor one of its
+// pipes behind.
+TEST_F(AccessMinisatP, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
+  int status = leftovers::in_helper([] {
+    const int fds = leftovers::open_fds();
+    int leftover = 0;
+    Names got;
+    long until = failing_nth_allocation::fail_each(
+        [&] {
+          got.clear();
+          got = run({{{"10", "11", "12"}, {1, 2, 4}, 5, eq}}, 3);
+        },
+        [&](long) {
+          if (!leftovers::no_children() || leftovers::open_fds() != fds) leftover = 1;
+        });
+    if (until <= 0 || got != Names{"12", "10"}) return 1;
+    return leftover == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // Settings for one test, put back afterwards.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 
 #include "logic/logic.hpp"
 #include "platform/failure.hpp"
+#include "platform/posix.hpp"
+#include "tests/failing_nth_allocation.hpp"
+#include "tests/leftovers.hpp"
 
 namespace {
 
@@ -202,6 +206,50 @@ TEST_F(KorvelSolve, StopRequestKillsTheChildAndKeepsWhatItWrote) {
   }
 }
 
+// A stop that comes after the run's last check and before its wait (here
+// raised by the reader right before it starts to read) wakes that wait: the
+// child, which would sleep for seconds and keeps its output open, is ended
+// at once and the run is over in well under a second.
+TEST_F(KorvelSolve, StopJustBeforeTheWaitIsSeenAtOnce) {
+  stand_in("exec sleep 5\n");
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  std::optional<Assignment::t> a;
+  double t0 = platform::posix::monotonic_now();
+  Korvel::create_process("./korvel", {"korvel"}, STDIN_FILENO, fds[1], STDERR_FILENO, [&](int) {
+    close(fds[1]);
+    raise(SIGTERM);
+    a = Korvel::read_answer(fds[0]);
+  });
+  double elapsed = platform::posix::monotonic_now() - t0;
+  close(fds[0]);
+  EXPECT_LT(elapsed, 1.0);
+  EXPECT_FALSE(a.has_value());
+  EXPECT_TRUE(leftovers::no_children());
+  struct sigaction sa;
+  sigaction(SIGTERM, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_DFL);
+}
+
+// A caller that ignores SIGCHLD would have the kernel reap the child at
+// once, and the wait for it by pid would fail; for the run SIGCHLD has its
+// default disposition, and the caller's is back afterwards.
+TEST_F(KorvelSolve, SigchldIgnoredByTheCaller) {
+  stand_in("printf 'sat\\nx1 = 4\\n'\n");
+  int status = leftovers::in_helper([] {
+    signal(SIGCHLD, SIG_IGN);
+    std::optional<Assignment::t> a;
+    Logic::run(std::nullopt, std::nullopt, [&](EncodingState& s) {
+      a = Korvel::solve(s, {}, Eq(arith(1), Const(Number::of_int(4))));
+    });
+    if (!a || value(*a, 1) != Number::of_int(4)) return 1;
+    struct sigaction sa;
+    sigaction(SIGCHLD, nullptr, &sa);
+    return sa.sa_handler == SIG_IGN ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(KorvelEval, ConnectivesTermsAndWidthAnnotations) {
   Assignment::t a = Assignment::add_a(arith(1), Number::of_int(3), Assignment::empty);
   a = Assignment::add_p(Atom(2), true, std::move(a));
@@ -260,6 +308,31 @@ TEST(KorvelJobs, AFailingChildEndsTheLoop) {
   EXPECT_TRUE(Korvel::run_parallel<int>(1, fs).empty());
   // The runner's handlers set the stop flag; nothing has set it here.
   EXPECT_FALSE(Korvel::stop_flag());
+}
+
+}  // namespace
+
+namespace {
+
+// An allocation that fails anywhere in the job runner, also right after a
+// fork, leaves no child and no descriptor behind.
+TEST(KorvelJobs, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
+  int status = leftovers::in_helper([] {
+    std::vector<std::function<int()>> fs;
+    for (int i = 0; i < 3; ++i) fs.push_back([i] { return 10 * i; });
+    const int fds = leftovers::open_fds();
+    int leftover = 0;
+    std::vector<int> results;
+    long until = failing_nth_allocation::fail_each(
+        [&] { results = Korvel::run_parallel<int>(2, fs); },
+        [&](long) {
+          if (!leftovers::no_children() || leftovers::open_fds() != fds) leftover = 1;
+        });
+    std::sort(results.begin(), results.end());
+    if (until <= 0 || results != std::vector<int>{0, 10, 20}) return 1;
+    return leftover == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

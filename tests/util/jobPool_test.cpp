@@ -1,6 +1,5 @@
 #include "util/jobPool.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "platform/failure.hpp"
+#include "tests/failing_nth_allocation.hpp"
+#include "tests/leftovers.hpp"
 #include "util/debug.hpp"
 
 namespace P2 = Tovra::Process2;
@@ -30,17 +31,8 @@ using Deadline = Tovra::Process::Deadline;
 
 namespace {
 
-int open_fds() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  if (d == nullptr) return -1;
-  while (readdir(d) != nullptr) ++n;
-  closedir(d);
-  return n;
-}
-
-// No child of the test process is left, not even a zombie.
-bool no_children() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+using leftovers::no_children;
+using leftovers::open_fds;
 
 // A log that jobs in different processes append lines to.
 class Log {
@@ -92,23 +84,9 @@ size_t position(const std::vector<std::string>& l, const std::string& x) {
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Runs body in a forked child and returns its exit status (-1 for a death
-// by a signal).
-int in_child(const std::function<int()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    try {
-      code = body();
-    } catch (...) {
-    }
-    _exit(code);
-  }
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+// Runs body in a forked child: its exit status (100 + the signal for a
+// death by a signal).
+int in_child(const std::function<int()>& body) { return leftovers::in_helper(body); }
 
 }  // namespace
 
@@ -382,6 +360,92 @@ TEST(Process2, StepsCreateKillAndReturn) {
   P2::Encoded none = P2::return_(true, gathered);
   ASSERT_TRUE(none.is_left());
   EXPECT_FALSE(none.left_value().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// An allocation that fails anywhere in a pool call, in its bookkeeping
+// after a fork or while it ends its jobs, is an ordinary std::bad_alloc (or
+// is absorbed): no child is lost, none is left running or unreaped, no
+// pipe is left open, and the process is not terminated.
+TEST(Process2, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
+  int status = in_child([] {
+    std::vector<std::function<int(int)>> fs = {
+        [](int x) {
+          pause_ms(60000);  // a loser, killed once a result is accepted
+          return x;
+        },
+        [](int x) { return x * 2; },
+        [](int x) { return x * 3; },
+    };
+    const int fds = open_fds();
+    int leftover = 0;
+    auto check = [&](long) {
+      if (!no_children() || open_fds() != fds) leftover = 1;
+    };
+    std::optional<int> accepted;
+    long until = failing_nth_allocation::fail_each(
+        [&] { accepted = P2::run_parallel_until([](int v) { return v == 21; }, fs, 7); }, check);
+    if (until <= 0) return 2;
+    if (leftover != 0) return 3;
+    if (accepted != 21) return 4;
+    // Without a predicate every job runs to its end: the quick ones only.
+    std::vector<std::optional<int>> all;
+    fs.erase(fs.begin());
+    until = failing_nth_allocation::fail_each([&] { all = P2::run_parallel(fs, 7); }, check);
+    if (until <= 0 || leftover != 0) return 5;
+    if (all != std::vector<std::optional<int>>{14, 21}) return 6;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A caller that ignores SIGCHLD (or asks for SA_NOCLDWAIT) would have the
+// kernel reap the jobs the moment they end, and the pool would signal pids
+// that are free again. For the call SIGCHLD has its default disposition,
+// seen here by the predicate, which runs in the pool's process; afterwards
+// the caller's is back.
+TEST(Process2, SigchldIgnoredByTheCallerIsDefaultDuringTheCall) {
+  struct Case {
+    void (*disposition)(int);
+    int flags;
+  } cases[] = {{SIG_IGN, 0}, {SIG_DFL, SA_NOCLDWAIT}};
+  for (const Case& c : cases) {
+    int status = in_child([&c] {
+      struct sigaction sa {};
+      sa.sa_handler = c.disposition;
+      sa.sa_flags = c.flags;
+      sigaction(SIGCHLD, &sa, nullptr);
+      auto during_call_default = [] {
+        struct sigaction now {};
+        sigaction(SIGCHLD, nullptr, &now);
+        return now.sa_handler == SIG_DFL && (now.sa_flags & SA_NOCLDWAIT) == 0;
+      };
+      bool seen = false;
+      std::vector<std::function<int(int)>> fs = {[](int x) {
+                                                   pause_ms(60000);
+                                                   return x;
+                                                 },
+                                                 [](int x) { return x + 1; }};
+      auto r = P2::run_parallel_until(
+          [&](int v) {
+            seen = during_call_default();
+            return v == 8;
+          },
+          fs, 7);
+      if (r != 8 || !seen) return 1;
+      // The supervised run reaps its program by pid, which needs a child
+      // the kernel has not reaped.
+      P2::create_process("true", {"true"}, 0, 1, 2);
+      struct sigaction after {};
+      sigaction(SIGCHLD, nullptr, &after);
+      if (after.sa_handler != c.disposition || (after.sa_flags & SA_NOCLDWAIT) != c.flags) return 2;
+      return no_children() ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << (c.disposition == SIG_IGN ? "SIG_IGN" : "SA_NOCLDWAIT");
+  }
 }
 
 }  // namespace
