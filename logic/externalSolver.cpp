@@ -31,7 +31,6 @@
 #include "util/util.hpp"
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
-#include "util/jobPool.hpp"
 
 namespace Korvel {
 
@@ -200,7 +199,7 @@ double create_process(const std::string& prog, const std::vector<std::string>& a
   if (running) running(pid);
   honour_stop();
   if (!child_killed) {
-    run.reaped = Tovra::Process2::wait_child(pid, block.open(), stop_seen);
+    run.reaped = platform::posix::wait_child(pid, block.open(), stop_seen);
     honour_stop();
   }
   return platform::posix::monotonic_now() - t0;

@@ -2,8 +2,10 @@
 #include "platform/posix.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -116,15 +118,43 @@ void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept {
   }
 }
 
-int end_children(std::vector<pid_t> pids) noexcept {
+bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)()) {
+  // A descriptor of the process, where the kernel offers one, makes the end
+  // of the child wake the wait; otherwise it looks every 20 ms.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool reaped = false;
+  for (;;) {
+    poll_signals(open);
+    if (stopped()) break;
+    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
+    reaped = w == pid;
+    if (reaped) break;
+    if (w < 0 && errno != EINTR) {
+      int error = errno;
+      if (pidfd >= 0) ::close(pidfd);
+      throw platform::Unix_error(error, "waitpid");
+    }
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ppoll(&p, 1, nullptr, &open);
+    } else {
+      timespec tick{0, 20 * 1000 * 1000};
+      ppoll(nullptr, 0, &tick, &open);
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return reaped;
+}
+
+int end_children(pid_t* pids, std::size_t n) noexcept {
   int error = 0;
-  for (pid_t& pid : pids) {
-    int e = signal_end(pid);
+  for (std::size_t i = 0; i < n; ++i) {
+    int e = signal_end(pids[i]);
     if (e == 0) continue;
     if (error == 0) error = e;
-    pid = 0;  // not waited for
+    pids[i] = 0;  // not waited for
   }
-  reap_ended(pids.data(), pids.size(), kEndGrace);
+  reap_ended(pids, n, kEndGrace);
   return error;
 }
 

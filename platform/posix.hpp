@@ -1,8 +1,8 @@
 // The POSIX plumbing of korvel's process code, in one place: the clocks,
-// flushing before a fork or an exit, writing through EINTR, ending and
-// reaping a child by its pid, the child's link to its parent, starting a
-// program on given descriptors, the timer value of a number of seconds, and
-// installing and restoring signal handlers.
+// flushing before a fork or an exit, writing through EINTR, ending, waiting
+// for and reaping a child by its pid, the child's link to its parent,
+// starting a program on given descriptors, the timer value of a number of
+// seconds, and installing and restoring signal handlers.
 //
 // Users: the process runner (util/process.cpp: "-t" and "-comp"), the job
 // pool (util/jobPool.cpp), the XSLT filter (util/xsltproc.cpp), the
@@ -120,9 +120,20 @@ int signal_end(pid_t pid) noexcept;
 // sees only the rest. Only async-signal-safe calls: a handler may call it.
 void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept;
 
-// signal_end to every child, all before any wait, then reap_ended of those
-// it could signal. Returns the first error of signal_end (0 when none).
-int end_children(std::vector<pid_t> pids) noexcept;
+// Waits for the child pid to end and reaps it, with the signals of `open`
+// let in only inside the wait (ppoll on a descriptor of the child where the
+// kernel offers one, else every 20 ms), so that a stop signal that comes
+// right before the wait still wakes it. The caller holds those signals
+// blocked. True once the child is reaped; false as soon as stopped() holds
+// after signals were let in (the child is left to the caller to end). A
+// failed wait is a Unix_error.
+bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)());
+
+// signal_end to each of the n children, all before any wait, then
+// reap_ended of those it could signal. Every entry is 0 afterwards (the
+// ones it could not signal are not waited for). Returns the first error of
+// signal_end (0 when none).
+int end_children(pid_t* pids, std::size_t n) noexcept;
 
 // signal_end, then reap_ended of that child. Returns what signal_end
 // returns; a child it could not signal is not waited for.

@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -343,34 +342,6 @@ void kill_by_descr(const std::vector<Record>& records, int fd) {
   throw platform::Not_found();
 }
 
-bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)()) {
-  // A descriptor of the process, where the kernel offers one, makes the end
-  // of the child wake the wait; otherwise it looks every 20 ms.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool reaped = false;
-  for (;;) {
-    poll_signals(open);
-    if (stopped()) break;
-    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
-    reaped = w == pid;
-    if (reaped) break;
-    if (w < 0 && errno != EINTR) {
-      int error = errno;
-      if (pidfd >= 0) ::close(pidfd);
-      throw platform::Unix_error(error, "waitpid");
-    }
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      ppoll(&p, 1, nullptr, &open);
-    } else {
-      timespec tick{0, 20 * 1000 * 1000};
-      ppoll(nullptr, 0, &tick, &open);
-    }
-  }
-  if (pidfd >= 0) ::close(pidfd);
-  return reaped;
-}
-
 double create_process(const std::string& program, const std::vector<std::string>& args, int in, int out,
                       int err) {
   double t0 = platform::posix::monotonic_now();
@@ -399,7 +370,7 @@ double create_process(const std::string& program, const std::vector<std::string>
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (e != 0) throw platform::Unix_error(e, "create_process", program);
-  bool stopped = !wait_child(pid, signals.open(), stop_requested);
+  bool stopped = !platform::posix::wait_child(pid, signals.open(), stop_requested);
   if (stopped) killpid(pid);
   return platform::posix::monotonic_now() - t0;
 }

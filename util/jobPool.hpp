@@ -88,15 +88,6 @@ void waitpid(pid_t pid);
 // Unix_error and the pid is not waited for.
 void killpid(pid_t pid);
 
-// Waits for the child pid to end and reaps it, with the signals of `open`
-// let in only inside the wait (ppoll on a descriptor of the child where the
-// kernel offers one, else every 20 ms), so that a stop signal that comes
-// right before the wait still wakes it. The caller holds those signals
-// blocked. True once the child is reaped; false as soon as stopped() holds
-// after signals were let in (the child is left to the caller to end). A
-// failed wait is a Unix_error.
-bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)());
-
 // Runs the program (searched in PATH, no shell) with the argument array
 // (args[0] is the program's name for itself) and the three descriptors as
 // its standard input, output and error, and waits for it. A stop requested

@@ -593,7 +593,7 @@ Stopped_children* holder() noexcept { return Holder::newest(); }
 
 void kill(const std::vector<long>& pids) {
   std::vector<pid_t> children(pids.begin(), pids.end());
-  int error = posix::end_children(children);
+  int error = posix::end_children(children.data(), children.size());
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 
