@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
-#include "tests/failing_nth_allocation.hpp"
+#include "tests/failing_allocation.hpp"
 #include "tests/leftovers.hpp"
 
 namespace {
@@ -97,7 +97,7 @@ TEST_F(AccessMinisatP, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
     const int fds = leftovers::open_fds();
     int leftover = 0;
     Names got;
-    long until = failing_nth_allocation::fail_each(
+    long until = failing_allocation::fail_each(
         [&] {
           got.clear();
           got = run({{{"10", "11", "12"}, {1, 2, 4}, 5, eq}}, 3);

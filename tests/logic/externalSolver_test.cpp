@@ -19,7 +19,7 @@
 #include "logic/logic.hpp"
 #include "platform/failure.hpp"
 #include "platform/posix.hpp"
-#include "tests/failing_nth_allocation.hpp"
+#include "tests/failing_allocation.hpp"
 #include "tests/leftovers.hpp"
 
 namespace {
@@ -323,11 +323,12 @@ TEST(KorvelJobs, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
     const int fds = leftovers::open_fds();
     int leftover = 0;
     std::vector<int> results;
-    long until = failing_nth_allocation::fail_each(
-        [&] { results = Korvel::run_parallel<int>(2, fs); },
-        [&](long) {
-          if (!leftovers::no_children() || leftovers::open_fds() != fds) leftover = 1;
-        });
+    long until =
+        failing_allocation::fail_each([&] { results = Korvel::run_parallel<int>(2, fs); },
+                                      [&](long) {
+                                        if (!leftovers::no_children() || leftovers::open_fds() != fds)
+                                          leftover = 1;
+                                      });
     std::sort(results.begin(), results.end());
     if (until <= 0 || results != std::vector<int>{0, 10, 20}) return 1;
     return leftover == 0 ? 0 : 2;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/failure.hpp"
-#include "tests/failing_nth_allocation.hpp"
+#include "tests/failing_allocation.hpp"
 #include "tests/leftovers.hpp"
 #include "util/debug.hpp"
 
@@ -386,7 +386,7 @@ TEST(Process2, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
       if (!no_children() || open_fds() != fds) leftover = 1;
     };
     std::optional<int> accepted;
-    long until = failing_nth_allocation::fail_each(
+    long until = failing_allocation::fail_each(
         [&] { accepted = P2::run_parallel_until([](int v) { return v == 21; }, fs, 7); }, check);
     if (until <= 0) return 2;
     if (leftover != 0) return 3;
@@ -394,7 +394,7 @@ TEST(Process2, AFailedAllocationAnywhereLeavesNoChildNorDescriptor) {
     // Without a predicate every job runs to its end: the quick ones only.
     std::vector<std::optional<int>> all;
     fs.erase(fs.begin());
-    until = failing_nth_allocation::fail_each([&] { all = P2::run_parallel(fs, 7); }, check);
+    until = failing_allocation::fail_each([&] { all = P2::run_parallel(fs, 7); }, check);
     if (until <= 0 || leftover != 0) return 5;
     if (all != std::vector<std::optional<int>>{14, 21}) return 6;
     return 0;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/leftovers.hpp"
 #include "tests/read_to_end.hpp"
 
 #include <algorithm>
@@ -26,23 +27,11 @@ namespace {
 
 using namespace Tovra::Process;
 using Fn = std::function<int(const int&)>;
+using leftovers::in_helper;
+using leftovers::no_children;
+using leftovers::open_fds;
 
 void sleep_s(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-// The test process has no child left, neither running nor a zombie.
-bool no_children() {
-  errno = 0;
-  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-}
-
-int open_fds() {
-  int n = 0;
-  DIR* d = opendir("/proc/self/fd");
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') ++n;
-  closedir(d);
-  return n;
-}
 
 bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
@@ -452,17 +441,6 @@ TEST(Kill, TerminatesAndReapsEveryChild) {
   sleep_s(0.05);
   Tovra::Process::kill(pids);
   EXPECT_TRUE(no_children());
-}
-
-// Runs `body` in a forked helper process and returns its exit status (100 +
-// the signal when a signal ended it), so that the helper, not the test
-// process, holds the children.
-int in_helper(const std::function<int()>& body) {
-  pid_t helper = fork();
-  if (helper == 0) _exit(body());
-  int status = 0;
-  waitpid(helper, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
 // A race whose winner answers 1 once the loser has marked itself; the
