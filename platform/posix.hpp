@@ -39,13 +39,20 @@
 //   job pool (jobPool.cpp)    SIGTERM, SIGALRM  sets the stop flag, for one     what was there
 //                                               pool call or one supervised     before
 //                                               program run
+//                             SIGCHLD           default, for the same time      what was there
+//                                                                               before
 //   external back end         SIGTERM, SIGALRM  sets a stop request, while its  default
-//   (logic/externalSolver)                      program runs                    dispositions
+//   (logic/externalSolver)                      program runs (blocked, let in   dispositions
+//                                               only inside its waits)
+//                             SIGCHLD           default, for the same time      what was there
+//                                                                               before
 //   pseudo-Boolean back end   SIGINT, SIGTERM   writes an "INTERRUPTED" or      default
 //   (logic/accessMinisatP)                      "TERMINATED" comment, for one   dispositions
 //                                               solve
 //                             SIGPIPE           ignored while the problem is    what was there
 //                                               written to the program          before
+//                             SIGCHLD           default while the program runs  what was there
+//                                                                               before
 //   every forked child        -                 dies by SIGKILL when its        -
 //                                               parent dies (die_with_parent)
 // clang-format on
