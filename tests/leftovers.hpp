@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 
 namespace leftovers {
 
@@ -42,6 +45,32 @@ inline int in_helper(const std::function<int()>& body) {
   while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + WTERMSIG(st);
+}
+
+// What /proc/<pid>/stat tells of one process.
+struct Process_stat {
+  pid_t pid;
+  char state;  // 'Z' for a zombie
+  pid_t ppid;
+  pid_t pgrp;
+};
+
+// Calls f on every process of the system that can still be read.
+inline void for_each_process(const std::function<void(const Process_stat&)>& f) {
+  DIR* d = opendir("/proc");
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    size_t close_paren = line.rfind(')');  // the command name may hold spaces and parentheses
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(close_paren + 1));
+    Process_stat st{static_cast<pid_t>(std::stol(e->d_name)), 0, 0, 0};
+    if (rest >> st.state >> st.ppid >> st.pgrp) f(st);
+  }
+  closedir(d);
 }
 
 }  // namespace leftovers

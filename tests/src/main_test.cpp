@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/leftovers.hpp"
 #include "tests/read_to_end.hpp"
 
 #include <algorithm>
@@ -393,23 +394,12 @@ TEST(Binary, RaceAnswersWithAModelAndLeavesNoProcess) {
   std::remove(f.c_str());
 }
 
-// The number of processes in the process group.
+// The number of processes in the process group (zombies do not count).
 int group_size(pid_t group) {
   int n = 0;
-  DIR* d = opendir("/proc");
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    std::getline(in, line);
-    size_t close_paren = line.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream rest(line.substr(close_paren + 2));
-    char state;
-    int ppid, pgrp;
-    if (rest >> state >> ppid >> pgrp && pgrp == group && state != 'Z') ++n;
-  }
-  closedir(d);
+  leftovers::for_each_process([&n, group](const leftovers::Process_stat& p) {
+    if (p.pgrp == group && p.state != 'Z') ++n;
+  });
   return n;
 }
 

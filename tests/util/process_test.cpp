@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -611,21 +610,9 @@ TEST(RunParallel, OtherChildrenOfTheCallerAreLeftToIt) {
 // The zombies among this process's children.
 int zombie_children() {
   int n = 0;
-  DIR* d = opendir("/proc");
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) continue;
-    size_t close_paren = line.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream rest(line.substr(close_paren + 2));
-    char state = 0;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (state == 'Z' && ppid == getpid()) ++n;
-  }
-  closedir(d);
+  leftovers::for_each_process([&n](const leftovers::Process_stat& p) {
+    if (p.state == 'Z' && p.ppid == getpid()) ++n;
+  });
   return n;
 }
 
