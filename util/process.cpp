@@ -35,7 +35,6 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
-#include <ranges>
 
 #include "platform/format.hpp"
 #include "platform/posix.hpp"
@@ -258,6 +257,14 @@ struct Child {
   bool reporting = false;  // the first bytes of its report have come
 };
 
+// A vector walked from its last element to its first, in a range-for.
+template <class V>
+struct Reversed {
+  V& v;
+  auto begin() const { return v.rbegin(); }
+  auto end() const { return v.rend(); }
+};
+
 // Owns the children and their pipes: whatever way the engine is left, every
 // child is asked to end, every read end closed, and every child reaped (by
 // the engine, or later by the holder). Its room is reserved before the
@@ -282,8 +289,8 @@ class Children {
   // The children in reverse order of their jobs (the last job's child
   // first): the order in which they are signalled and read, so that a
   // race whose reports come together is decided reproducibly.
-  auto in_order() { return std::views::reverse(list_); }
-  auto in_order() const { return std::views::reverse(list_); }
+  auto in_order() { return Reversed<std::vector<Child>>{list_}; }
+  auto in_order() const { return Reversed<const std::vector<Child>>{list_}; }
 
   // Asks every child to end, all of them before any wait, and closes every
   // read end. Returns the first error of kill other than ESRCH (0 when
