@@ -145,8 +145,6 @@ struct detail::Holder_access {
     if (owned(h)) posix::reap_ended(h.pids_.data(), h.pids_.size(), end_grace());
   }
 
-  // Every holder, newest first.
-  static Stopped_children* previous(const Stopped_children& h) noexcept { return h.previous_; }
   static bool owned(const Stopped_children& h) noexcept { return h.owner_ == getpid(); }
 
   // Reaps every holder's children (a stop, or a signal that ends the process).
