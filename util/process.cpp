@@ -77,6 +77,10 @@ constexpr double kTopGrace = 2.0;
 // takes the whole grace; korvel's children end as soon as they can.
 double end_grace() noexcept { return std::ldexp(kTopGrace, -std::min(g_depth, 16)); }
 
+// The seconds from now until `limit` on the monotonic clock, 0 once it has
+// passed (async-signal-safe).
+double left_until(double limit) noexcept { return std::max(0.0, limit - posix::monotonic_now()); }
+
 // The newest live holder, null when there is none. A forked child inherits
 // its parent's (a copy that holds the parent's children), so the holders
 // that count are those made by the process itself: `holder()`.
@@ -138,18 +142,21 @@ struct detail::Holder_access {
     }
   }
 
-  // Reaps the holder's children as `reap` does, also from a signal handler
-  // or a stop (async-signal-safe); does nothing in a forked child, whose
-  // copy of its parent's holder names the parent's children.
-  static void reap_now(Stopped_children& h) noexcept {
-    if (owned(h)) posix::reap_ended(h.pids_.data(), h.pids_.size(), end_grace());
+  // Reaps the holder's children, killing those left when `limit` (on the
+  // monotonic clock) has passed, also from a signal handler or a stop
+  // (async-signal-safe); does nothing in a forked child, whose copy of its
+  // parent's holder names the parent's children.
+  static void reap_now(Stopped_children& h, double limit) noexcept {
+    if (owned(h)) posix::reap_ended(h.pids_.data(), h.pids_.size(), left_until(limit));
   }
 
   static bool owned(const Stopped_children& h) noexcept { return h.owner_ == getpid(); }
 
-  // Reaps every holder's children (a stop, or a signal that ends the process).
-  static void reap_all() noexcept {
-    for (Stopped_children* h = g_holder; h != nullptr; h = h->previous_) reap_now(*h);
+  // Reaps every holder's children (a stop, or a signal that ends the
+  // process), all by the same limit: they were asked to end when they were
+  // handed over, so their graces run side by side, not one after another.
+  static void reap_all(double limit) noexcept {
+    for (Stopped_children* h = g_holder; h != nullptr; h = h->previous_) reap_now(*h, limit);
   }
 
   // The newest holder that this process made itself, null when there is none.
@@ -180,11 +187,13 @@ namespace {
 using Holder = detail::Holder_access;
 
 // A stop ends the process with status 0, after the n children in `pids`
-// and the holders' have been asked to end and reaped; further stop signals
-// are ignored by then.
+// and the holders' have been asked to end and reaped, all within one
+// grace (every one of them has been signalled by now); further stop
+// signals are ignored by then.
 [[noreturn]] void stop_process(pid_t* pids, size_t n) noexcept {
-  posix::reap_ended(pids, n, end_grace());
-  Holder::reap_all();
+  const double limit = posix::monotonic_now() + end_grace();
+  posix::reap_ended(pids, n, left_until(limit));
+  Holder::reap_all(limit);
   posix::end_process();
 }
 
@@ -605,7 +614,7 @@ void kill(const std::vector<long>& pids) {
 namespace {
 
 extern "C" void end_with_children(int sig) {
-  Holder::reap_all();
+  Holder::reap_all(posix::monotonic_now() + end_grace());
   posix::die_by(sig);
 }
 
@@ -618,10 +627,14 @@ Stopped_children::~Stopped_children() {
   g_holder = previous_;
 }
 
+// The ending signals are blocked for the whole reap: one that comes
+// meanwhile waits until the children are reaped and then takes effect with
+// the caller's disposition, instead of starting the grace again in the
+// holder's handler.
 void Stopped_children::reap() noexcept {
   if (pids_.empty() && !handlers_) return;
-  Holder::reap_now(*this);
   posix::Signal_block block(kEnding);
+  Holder::reap_now(*this, posix::monotonic_now() + end_grace());
   pids_.clear();
   if (handlers_) handlers_->restore();
   handlers_.reset();

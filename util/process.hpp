@@ -175,7 +175,8 @@ class Stopped_children {
   ~Stopped_children();
 
   // Waits for every child handed over; the signals get back the
-  // dispositions they had before.
+  // dispositions they had before. An ending signal that comes meanwhile
+  // waits for the end of the reap and then takes effect with those.
   void reap() noexcept;
 
  private:

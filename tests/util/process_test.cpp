@@ -1,5 +1,6 @@
 // Tests of the process runner. They fork; every deadline is generous and
-// every check is on results and on the process table, never on durations.
+// every check is on results and on the process table, not on durations
+// (one, with room, says so).
 #include "util/process.hpp"
 
 #include <dirent.h>
@@ -442,19 +443,23 @@ TEST(Kill, TerminatesAndReapsEveryChild) {
   EXPECT_TRUE(no_children());
 }
 
-// A race whose winner answers 1 once the loser has marked itself; the
-// loser ignores SIGTERM and would go on for a minute.
+// A child that ignores SIGTERM, marks itself and would go on for a minute.
+Fn stubborn(const Scratch& s) {
+  return [&s](const int&) {
+    signal(SIGTERM, SIG_IGN);
+    s.mark("loser");
+    sleep_s(60);
+    return 2;
+  };
+}
+
+// A race whose winner answers 1 once the stubborn loser has marked itself.
 std::vector<Fn> winner_and_stubborn_loser(const Scratch& s) {
   return {Fn([&s](const int&) {
             s.wait_for(1);
             return 1;
           }),
-          Fn([&s](const int&) {
-            signal(SIGTERM, SIG_IGN);
-            s.mark("loser");
-            sleep_s(60);
-            return 2;
-          })};
+          stubborn(s)};
 }
 
 // Under a holder a race returns as soon as it has its answer, without
@@ -636,31 +641,30 @@ TEST(StoppedChildren, ManyRacesLeaveNoPileOfZombies) {
   EXPECT_EQ(status, 0);
 }
 
-// Stop signals that follow one another while the holder reaps a loser that
-// ignores SIGTERM do not start its grace again: the process ends by the
-// first of them once that grace is over, not by the last.
-TEST(StoppedChildren, TheFirstEndingSignalDecides) {
-  Scratch s;
+// Forks a helper that keeps a holder, wins a race against a stubborn loser
+// (which the holder takes) and then runs `then`; returns once the race is
+// over, -1 when the helper could not be started.
+pid_t helper_after_a_race(const Scratch& s, void (*then)(Stopped_children&)) {
   int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
+  if (pipe(pipe_fds) != 0) return -1;
   pid_t helper = fork();
-  ASSERT_GE(helper, 0);
   if (helper == 0) {
     close(pipe_fds[0]);
     Stopped_children stopped;
     run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(s), 0);
     if (write(pipe_fds[1], "r", 1) != 1) _exit(1);
-    sleep_s(60);
+    then(stopped);
     _exit(2);
   }
   close(pipe_fds[1]);
   char c = 0;
-  ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
+  if (helper > 0 && read(pipe_fds[0], &c, 1) != 1) helper = -1;
   close(pipe_fds[0]);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) {
-    ::kill(helper, sig);
-    sleep_s(0.3);
-  }
+  return helper;
+}
+
+// The helper ended by SIGTERM, and its loser is gone.
+void expect_ended_by_sigterm(pid_t helper, const Scratch& s) {
   int status = 0;
   ASSERT_EQ(waitpid(helper, &status, 0), helper);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -668,6 +672,37 @@ TEST(StoppedChildren, TheFirstEndingSignalDecides) {
   std::vector<pid_t> loser = s.pids();
   ASSERT_EQ(loser.size(), 1u);
   EXPECT_FALSE(process_exists(loser[0]));
+}
+
+// Stop signals that follow one another while the holder reaps a loser that
+// ignores SIGTERM do not start its grace again: the process ends by the
+// first of them once that grace is over, not by the last.
+TEST(StoppedChildren, TheFirstEndingSignalDecides) {
+  Scratch s;
+  pid_t helper = helper_after_a_race(s, [](Stopped_children&) { sleep_s(60); });
+  ASSERT_GT(helper, 0);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGPIPE}) {
+    ::kill(helper, sig);
+    sleep_s(0.3);
+  }
+  expect_ended_by_sigterm(helper, s);
+}
+
+// An ending signal that comes while `reap` waits for a loser that ignores
+// SIGTERM waits for that reap: the process ends by it once the grace (2 s
+// here) is over, not a whole grace after the signal. The one check on a
+// duration, with room: the signal comes 1.5 s into the reap, so a grace
+// started again would end the process 3.5 s in.
+TEST(StoppedChildren, ASignalDuringTheReapWaitsForIt) {
+  Scratch s;
+  pid_t helper = helper_after_a_race(s, [](Stopped_children& stopped) { stopped.reap(); });
+  ASSERT_GT(helper, 0);
+  auto start = std::chrono::steady_clock::now();
+  sleep_s(1.5);
+  ::kill(helper, SIGTERM);
+  expect_ended_by_sigterm(helper, s);
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 2.75);
 }
 
 // A caller that ignores SIGCHLD would have the kernel reap the children
@@ -722,6 +757,32 @@ TEST(RunTimed, DeadlineHandsNoRaceChildToTheCaller) {
     if (v) return 2;
     std::vector<pid_t> loser = s.pids();
     if (loser.size() != 1) return 3;
+    sleep_s(0.2);
+    return no_children() ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A stop in a timed child whose holders still have the losers of earlier
+// races gives every child of it one grace, side by side: the losers were
+// asked to end long before. So the timed child ends within its own grace,
+// and a caller that adopts orphans is handed none; graces taken one after
+// another (three here) would outlast the grace its parent gives it.
+TEST(RunTimed, StopAfterEarlierRacesEndsWithinOneGrace) {
+  Scratch first, second, third;
+  int status = in_helper([&]() {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 1;
+    Fn races = [&](const int&) {
+      Stopped_children a;
+      run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(first), 0);
+      Stopped_children b;
+      run_parallel_until([](int v) { return v == 1; }, winner_and_stubborn_loser(second), 0);
+      run_parallel(std::vector<Fn>{stubborn(third)}, 0);
+      return 1;
+    };
+    auto [v, left] = run_timed(Deadline::Right(1.0), races, 0);
+    if (v) return 2;
+    if (first.pids().size() != 1 || second.pids().size() != 1) return 3;
     sleep_s(0.2);
     return no_children() ? 0 : 4;
   });
