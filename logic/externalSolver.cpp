@@ -6,7 +6,7 @@
 // into a stop request. The flag is checked right after the signals were let
 // in and before each wait, so a stop that comes between a check and the
 // wait wakes that wait instead of being missed until the child ends. The
-// child is then ended and reaped (posix::terminate: bounded), and reading
+// child is then ended and reaped (end_program: bounded), and reading
 // goes on until its output ends. After the run both signals get their
 // default action back; SIGCHLD has its default disposition for the run, so
 // that the pid that is signalled is still the child's.
@@ -65,6 +65,15 @@ using Formula::PropKind;
 
 namespace {
 
+// How long the program may take to end once asked to: it is korvel's own
+// driver, which gives its timed child 2 s to reap its race children (that
+// child gives them 1 s), so it gets twice that, as the process runner's
+// graces nest.
+constexpr double kProgramGrace = 4.0;
+
+// Asks the program to end and reaps it, within its grace.
+int end_program(pid_t pid) noexcept { return platform::posix::terminate(pid, kProgramGrace); }
+
 // The child of the run in progress, killed on a stop request, and the mask
 // of the run's waits (null outside a run).
 pid_t running_child = -1;
@@ -85,7 +94,7 @@ bool stop_seen() { return stop_requested || stop_flag_set; }
 void honour_stop() {
   if (stop_seen() && running_child > 0 && !child_killed) {
     child_killed = true;
-    int e = platform::posix::terminate(running_child);
+    int e = end_program(running_child);
     if (e != 0) throw platform::Unix_error(e, "kill");
   }
 }
@@ -172,7 +181,7 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
   ~Run() {
-    if (!reaped && !child_killed) platform::posix::terminate(running_child);
+    if (!reaped && !child_killed) end_program(running_child);
     // A stop that came after the last wait still reaches the handler.
     platform::posix::poll_signals(*run_open);
     default_handlers();

@@ -158,9 +158,9 @@ int end_children(pid_t* pids, std::size_t n) noexcept {
   return error;
 }
 
-int terminate(pid_t pid) noexcept {
+int terminate(pid_t pid, double grace) noexcept {
   int e = signal_end(pid);
-  if (e == 0) reap_ended(&pid, 1, kEndGrace);
+  if (e == 0) reap_ended(&pid, 1, grace);
   return e;
 }
 

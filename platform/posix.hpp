@@ -111,7 +111,8 @@ int reap(pid_t pid, int* status = nullptr) noexcept;
 // own, may take before it is killed: every child of korvel dies at
 // SIGTERM; this bounds the wait for one that blocks or ignores it. The
 // process runner, whose children may be reaping children of their own,
-// gives them longer (util/process.cpp, end_grace).
+// gives them longer (util/process.cpp, end_grace), and so does the
+// external back end, whose program is korvel's own driver.
 constexpr double kEndGrace = 0.5;
 
 // Asks the child pid to end: SIGTERM, then SIGCONT, so that a stopped child
@@ -142,9 +143,9 @@ bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)());
 // signal_end (0 when none).
 int end_children(pid_t* pids, std::size_t n) noexcept;
 
-// signal_end, then reap_ended of that child. Returns what signal_end
-// returns; a child it could not signal is not waited for.
-int terminate(pid_t pid) noexcept;
+// signal_end, then reap_ended of that child with the grace. Returns what
+// signal_end returns; a child it could not signal is not waited for.
+int terminate(pid_t pid, double grace = kEndGrace) noexcept;
 
 // Ends the process by the signal sig with its default disposition, as if
 // no handler had been installed (async-signal-safe: for a handler that has

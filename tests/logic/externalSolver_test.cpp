@@ -206,6 +206,27 @@ TEST_F(KorvelSolve, StopRequestKillsTheChildAndKeepsWhatItWrote) {
   }
 }
 
+// The program is korvel's own driver, which at SIGTERM first reaps its own
+// children (with a grace of up to 2 s) and only then ends: a stop gives it
+// that time instead of killing it halfway, which would leave its children
+// to init. The stand-in takes a second to end.
+TEST_F(KorvelSolve, StopGivesTheProgramTimeToReapItsOwnChildren) {
+  stand_in(
+      "printf 'sat\\nx1 = 4\\n'\n"
+      "sleep 100 &\n"
+      "trap 'kill $!; sleep 1; touch ended; exit 0' TERM\n"
+      "wait\n");
+  Logic::run(std::nullopt, std::nullopt, [](EncodingState& s) {
+    alarm(1);
+    auto a = Korvel::solve(s, {}, Eq(arith(1), Const(Number::of_int(4))));
+    alarm(0);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(value(*a, 1), Number::of_int(4));
+  });
+  EXPECT_TRUE(fs::exists("ended"));
+  EXPECT_TRUE(leftovers::no_children());
+}
+
 // A stop that comes after the run's last check and before its wait (here
 // raised by the reader right before it starts to read) wakes that wait: the
 // child, which would sleep for seconds and keeps its output open, is ended
