@@ -106,7 +106,8 @@ struct detail::Holder_access {
   }
 
   // Adds children that were asked to end, within the room reserve made
-  // (any beyond it are reaped now), after dropping those that have ended.
+  // (any beyond it are reaped now, within one grace), after dropping those
+  // that have ended.
   static void take(Stopped_children& h, const pid_t* pids, size_t n) noexcept {
     if (n == 0) return;
     posix::Signal_block block(kEnding);
@@ -114,9 +115,10 @@ struct detail::Holder_access {
     size_t room = h.pids_.capacity() - h.pids_.size();
     size_t kept = std::min(n, room);
     h.pids_.insert(h.pids_.end(), pids, pids + kept);
+    const double limit = posix::monotonic_now() + end_grace();
     for (size_t i = kept; i < n; ++i) {
       pid_t pid = pids[i];
-      posix::reap_ended(&pid, 1, end_grace());
+      posix::reap_ended(&pid, 1, left_until(limit));
     }
   }
 
