@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -68,7 +67,7 @@ int end_jobs(const std::vector<Job>& jobs) noexcept {
   const double limit = platform::posix::monotonic_now() + platform::posix::kEndGrace;
   for (const Job& j : jobs) {
     pid_t pid = j.first;
-    platform::posix::reap_ended(&pid, 1, std::max(0.0, limit - platform::posix::monotonic_now()));
+    platform::posix::reap_ended_by(&pid, 1, limit);
   }
   return error;
 }

@@ -91,7 +91,10 @@ int signal_end(pid_t pid) noexcept {
 }
 
 void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept {
-  const double limit = monotonic_now() + grace;
+  reap_ended_by(pids, n, monotonic_now() + grace);
+}
+
+void reap_ended_by(pid_t* pids, std::size_t n, double limit) noexcept {
   long pause_ns = 100 * 1000;  // doubled up to 2 ms: prompt for a quick end, idle for a slow one
   for (;;) {
     bool left = false;

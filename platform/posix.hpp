@@ -128,6 +128,12 @@ int signal_end(pid_t pid) noexcept;
 // sees only the rest. Only async-signal-safe calls: a handler may call it.
 void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept;
 
+// The same with the end of the grace given as a time on the monotonic
+// clock: children asked to end together and waited for in several calls
+// (one at a time, or list after list) share one grace this way instead of
+// getting one each. A limit that has passed kills the ones left at once.
+void reap_ended_by(pid_t* pids, std::size_t n, double limit) noexcept;
+
 // Waits for the child pid to end and reaps it, with the signals of `open`
 // let in only inside the wait (ppoll on a descriptor of the child where the
 // kernel offers one, else every 20 ms), so that a stop signal that comes

@@ -77,10 +77,6 @@ constexpr double kTopGrace = 2.0;
 // takes the whole grace; korvel's children end as soon as they can.
 double end_grace() noexcept { return std::ldexp(kTopGrace, -std::min(g_depth, 16)); }
 
-// The seconds from now until `limit` on the monotonic clock, 0 once it has
-// passed (async-signal-safe).
-double left_until(double limit) noexcept { return std::max(0.0, limit - posix::monotonic_now()); }
-
 // The newest live holder, null when there is none. A forked child inherits
 // its parent's (a copy that holds the parent's children), so the holders
 // that count are those made by the process itself: `holder()`.
@@ -118,7 +114,7 @@ struct detail::Holder_access {
     const double limit = posix::monotonic_now() + end_grace();
     for (size_t i = kept; i < n; ++i) {
       pid_t pid = pids[i];
-      posix::reap_ended(&pid, 1, left_until(limit));
+      posix::reap_ended_by(&pid, 1, limit);
     }
   }
 
@@ -149,7 +145,7 @@ struct detail::Holder_access {
   // (async-signal-safe); does nothing in a forked child, whose copy of its
   // parent's holder names the parent's children.
   static void reap_now(Stopped_children& h, double limit) noexcept {
-    if (owned(h)) posix::reap_ended(h.pids_.data(), h.pids_.size(), left_until(limit));
+    if (owned(h)) posix::reap_ended_by(h.pids_.data(), h.pids_.size(), limit);
   }
 
   static bool owned(const Stopped_children& h) noexcept { return h.owner_ == getpid(); }
@@ -194,7 +190,7 @@ using Holder = detail::Holder_access;
 // signals are ignored by then.
 [[noreturn]] void stop_process(pid_t* pids, size_t n) noexcept {
   const double limit = posix::monotonic_now() + end_grace();
-  posix::reap_ended(pids, n, left_until(limit));
+  posix::reap_ended_by(pids, n, limit);
   Holder::reap_all(limit);
   posix::end_process();
 }
