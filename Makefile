@@ -10,6 +10,10 @@ JOBS       ?= $(shell nproc)
 # after ON takes effect in a build folder's cache too.
 WERROR     ?= OFF
 
+# No "Entering directory" line from this make, from cmake --build's make or
+# from the makes below it (they inherit MAKEFLAGS).
+MAKEFLAGS  += --no-print-directory
+
 # Each target installs the package groups it uses (scripts/install-deps lists
 # them), in one call, so that one `apt-get update` at most runs per command:
 # `make run` brings only the compiler, cmake and korvel's libraries.
@@ -19,7 +23,9 @@ DEPS = bash scripts/install-deps
 # further options. KORVEL_REQUIRE_TESTS=ON (the targets that run or build the
 # tests) makes a missing test library a configure error; without it the tests
 # are left out when GoogleTest is missing. Passed on every configure, like
-# WERROR, so that the last command's choice is the one in the cache.
+# WERROR, so that the last command's choice is the one in the cache. Its
+# progress lines are dropped; its warnings, its errors and the one line that
+# says the tests are left out (CMakeLists.txt) go to standard error.
 configure_in = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) -DKORVEL_WERROR=$(WERROR) $(3) >/dev/null
 
 # The program alone in $(BUILD), after installing the groups build and $(1).
