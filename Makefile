@@ -86,9 +86,14 @@ build-clang:
 	CXX=$(CLANGXX) $(call configure_in,$(CLANG_BUILD),Release,-DKORVEL_REQUIRE_TESTS=ON)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
+# The benchmark set of `make bench` and `make cadical-study`: BENCH=DIR, else
+# ../shared/bench beside the checkout (bench/benchset.py).
+BENCH ?=
+bench_set = $(if $(BENCH),--bench '$(BENCH)')
+
 bench:
 	$(call build_korvel,bench)
-	bash bench/run-bench $(BUILD)/korvel
+	bash bench/run-bench $(BUILD)/korvel $(bench_set)
 
 bench-scaling:
 	$(call build_korvel,python)
@@ -96,7 +101,7 @@ bench-scaling:
 
 cadical-study:
 	$(call build_korvel,python)
-	bash bench/cadical-study $(BUILD)/korvel
+	bash bench/cadical-study $(BUILD)/korvel $(bench_set)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(CLANG_BUILD)

@@ -16,6 +16,8 @@ Per configuration it prints: files solved sat (all, and on QF_NIA), unsat,
 unknown, timeouts, errors, wrong; the total and the median time over all
 files (a timeout counts as the limit); the time spent on the files that end
 "unknown". Per-file results go to cadical-study.tsv next to the korvel binary.
+DIR is the benchmark set that benchset.py finds; a stop signal ends the
+running korvels first, as in run_bench.py.
 """
 import argparse
 import concurrent.futures
@@ -67,7 +69,8 @@ def main():
     ap.add_argument("--sizes", default="1000,10000")
     ap.add_argument("--config", action="append", help="only these configurations (repeatable)")
     args = ap.parse_args()
-    bench, korvel, outdir = run_bench.resolve_common(args)
+    bench, korvel, outdir = run_bench.resolve_common(args, "cadical_study")
+    run_bench.stop_on_signals("cadical_study")
 
     configs = [c for c in CONFIGS if not args.config or c[0] in args.config]
     sizes = [int(s) for s in args.sizes.split(",") if s]

@@ -27,6 +27,13 @@ every process's peak memory is the ru_maxrss of its wait4.
 Per-file results go to bench-results.tsv, the per-file stage split to
 bench-stages.tsv, the cactus plot to bench-cactus.png and the scatter plot
 korvel against z3 to bench-scatter.png, all next to the korvel binary.
+
+DIR is the benchmark set that benchset.py finds (--bench DIR, else
+../shared/bench beside the checkout); without one the runner ends with one
+line on stderr and status 2. One line per finished file goes to stderr (files
+done of all, seconds so far). SIGINT, SIGTERM or SIGHUP ends every solver the
+runner started (SIGTERM to its process group, SIGKILL after STOP_GRACE) and
+then the runner, by the same signal.
 """
 import argparse
 import concurrent.futures
@@ -40,6 +47,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import benchset  # noqa: E402
 import smt_eval  # noqa: E402
 
 DEFINITE = ("sat", "unsat")
@@ -49,6 +58,91 @@ PEERS = ("z3", "cvc5")
 STAGES = ("read", "translate", "encode", "cnf", "handover", "search", "readback")
 # the files on which the target ratio is taken: korvel or z3 needs this long
 SLOW = 0.1
+# At a stop, the seconds the solvers get between SIGTERM and SIGKILL (korvel
+# reaps its own children within 2 s of a SIGTERM, the external back end's
+# program within 4 s).
+STOP_GRACE = 5.0
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+# The process groups of the solvers running now, by leader pid: every solver
+# leads a session of its own, so that a kill of its group reaches the children
+# it forks (korvel -comp's racers). Once a stop has begun no solver starts. The
+# lock is held from a solver's start until its group is listed, so that a stop
+# misses none; it is reentrant because the stop handler runs in the main
+# thread, which may hold it already were it to start a solver itself.
+_groups = set()
+_groups_lock = threading.RLock()
+_stopping = False
+
+
+class Stopped(Exception):
+    """A solver was not started: the runner is stopping."""
+
+
+def _signal_groups(groups, sig):
+    for g in groups:
+        try:
+            os.killpg(g, sig)
+        except OSError:  # gone already
+            pass
+
+
+def _live_groups(groups, seconds):
+    """The groups of GROUPS that still have a process (a zombie included) after
+    waiting up to SECONDS for them all to end."""
+    def alive(g):
+        try:
+            os.killpg(g, 0)
+            return True
+        except OSError:
+            return False
+
+    deadline = time.monotonic() + seconds
+    left = [g for g in groups if alive(g)]
+    while left and time.monotonic() < deadline:
+        time.sleep(0.02)
+        left = [g for g in left if alive(g)]
+    return left
+
+
+def end_solvers():
+    """Starts no more solvers and ends those running: SIGTERM (and SIGCONT, for
+    a stopped one) to every group, SIGKILL to those left after STOP_GRACE, then
+    waits until every group is gone (the worker threads reap the leaders, init
+    the rest). Returns the number of groups."""
+    global _stopping
+    with _groups_lock:  # no solver half started
+        _stopping = True
+        groups = list(_groups)
+    _signal_groups(groups, signal.SIGTERM)
+    _signal_groups(groups, signal.SIGCONT)
+    left = _live_groups(groups, STOP_GRACE)
+    _signal_groups(left, signal.SIGKILL)
+    _live_groups(left, 2.0)
+    return len(groups)
+
+
+def stop_on_signals(prog):
+    """SIGINT, SIGTERM and SIGHUP (each unless ignored on entry, as under nohup)
+    end every solver and then the runner, by the same signal with its default
+    action. The first one decides: the others are ignored meanwhile."""
+    def handler(signum, frame):
+        for s in STOP_SIGNALS:
+            if signal.getsignal(s) == handler:
+                signal.signal(s, signal.SIG_IGN)
+        n = end_solvers()
+        sys.stdout.flush()
+        sys.stderr.write("%s: stopped by %s; %d running solvers ended\n"
+                         % (prog, signal.Signals(signum).name, n))
+        sys.stderr.flush()
+        signal.signal(signum, signal.SIG_DFL)
+        os.kill(os.getpid(), signum)
+        time.sleep(1)  # the signal is delivered meanwhile
+        os._exit(128 + signum)
+
+    for s in STOP_SIGNALS:
+        if signal.getsignal(s) != signal.SIG_IGN:
+            signal.signal(s, handler)
 
 
 def recorded(answer):
@@ -70,8 +164,13 @@ def run(argv, stdin_text, limit, env=None):
     the limit is reached). The peak memory is the ru_maxrss that wait4 reports
     (the largest of the process and the children it waited for), in KB."""
     start = time.monotonic()
-    p = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin_text is not None else subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True, env=env)
+    with _groups_lock:
+        if _stopping:
+            raise Stopped()
+        p = subprocess.Popen(argv, stdin=subprocess.PIPE if stdin_text is not None else subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                             env=env)
+        _groups.add(p.pid)
     timed_out = threading.Event()
 
     def kill():
@@ -99,6 +198,8 @@ def run(argv, stdin_text, limit, env=None):
     for t in readers:
         t.join()
     _, wstatus, usage = os.wait4(p.pid, 0)
+    with _groups_lock:
+        _groups.discard(p.pid)
     timer.cancel()
     seconds = time.monotonic() - start
     p.returncode = os.waitstatus_to_exitcode(wstatus)
@@ -187,10 +288,19 @@ def solve_all(rows, bench, korvel, limit, jobs):
         return (row["file"], solver), (answer, note, r.seconds, r.peak_kb, stage_seconds(r.err))
 
     tasks = [(row, s) for row in rows for s in SOLVERS]
+    solvers_left = {row["file"]: len(SOLVERS) for row in rows}
+    files_done = 0
+    start = time.monotonic()
     done = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as ex:
-        for key, value in ex.map(job, tasks):
+        for future in concurrent.futures.as_completed([ex.submit(job, t) for t in tasks]):
+            key, value = future.result()
             done[key] = value
+            solvers_left[key[0]] -= 1
+            if not solvers_left[key[0]]:
+                files_done += 1
+                sys.stderr.write("run_bench: %d of %d files done, %.0f s\n"
+                                 % (files_done, len(rows), time.monotonic() - start))
     return done
 
 
@@ -330,16 +440,14 @@ def add_common_arguments(ap):
     ap.add_argument("korvel")
     ap.add_argument("--limit", type=float, default=10.0)
     ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("--bench", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                    "..", "..", "shared", "bench"))
+    benchset.add_argument(ap)
 
 
-def resolve_common(args):
-    """(bench folder, korvel binary, output folder) from the common arguments;
-    also readies this process for deep evaluator recursion in threads."""
-    bench = os.path.abspath(args.bench)
-    if not os.path.isdir(bench):
-        bench = "/work/shared/bench"
+def resolve_common(args, prog):
+    """(bench folder, korvel binary, output folder) from the common arguments,
+    or the end of PROG when there is no benchmark set; also readies this
+    process for deep evaluator recursion in threads."""
+    bench = benchset.resolve(args.bench, prog)
     korvel = os.path.abspath(args.korvel)
     sys.setrecursionlimit(1000000)
     threading.stack_size(512 * 1024 * 1024)
@@ -351,7 +459,8 @@ def main():
     add_common_arguments(ap)
     ap.add_argument("--logic", default=None)
     args = ap.parse_args()
-    bench, korvel, outdir = resolve_common(args)
+    bench, korvel, outdir = resolve_common(args, "run_bench")
+    stop_on_signals("run_bench")
 
     with open(os.path.join(bench, "MANIFEST.tsv")) as f:
         rows = [r for r in csv.DictReader(f, delimiter="\t") if r["converted"] == "yes"]

@@ -51,6 +51,7 @@ def main():
     have_z3 = shutil.which("z3") is not None
     sys.setrecursionlimit(1000000)
     threading.stack_size(512 * 1024 * 1024)
+    run_bench.stop_on_signals("scaling")
 
     def job(task):
         fam, n, solver = task

@@ -53,8 +53,10 @@ TEST(CnfHash, SmallProblemsHandOverTheRecordedClauses) {
 }
 
 TEST(CnfHash, BenchmarkFilesHandOverTheRecordedClauses) {
-  const fs::path bench = "/work/shared/bench/subset";
-  if (!fs::exists(bench)) GTEST_SKIP() << "no benchmark folder";
+  const fs::path bench = fs::path(KORVEL_BENCH_DIR) / "subset";
+  if (!fs::exists(bench))
+    GTEST_SKIP() << "no benchmark set at " << bench.string()
+                 << "; configure with -DKORVEL_BENCH_DIR=DIR";
   const Case cases[] = {
       {"QF_LIA/RF-13.smt2",
        {"korvel-stats cnf 1 6499 14203 f7b54f368e9c160e",

@@ -232,9 +232,10 @@ std::string slurp(const std::filesystem::path& f) {
 // its SMT-LIB 2 twin (the 1.2 version has the formula true and keeps every
 // assertion as an assumption).
 TEST(Parser, BenchmarkSetAgreesWithTheSmtLib2Twins) {
-  const std::filesystem::path root =
-      std::filesystem::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "bench";
-  if (!std::filesystem::exists(root / "subset12")) GTEST_SKIP() << "no benchmark set";
+  const std::filesystem::path root = KORVEL_BENCH_DIR;
+  if (!std::filesystem::exists(root / "subset12"))
+    GTEST_SKIP() << "no benchmark set at " << (root / "subset12").string()
+                 << "; configure with -DKORVEL_BENCH_DIR=DIR";
   bool any = false;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root / "subset12")) {
     if (e.path().extension() != ".smt") continue;
