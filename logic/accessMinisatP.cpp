@@ -196,10 +196,10 @@ std::string run_program(const std::string& input) {
   if (set.opt_result) argv.push_back(*set.opt_result);
   for (std::string& o : program_options(set)) argv.push_back(std::move(o));
   const char* path = program();
-  // SIGCHLD at its default disposition before the child exists, so that
-  // the kernel does not reap it behind the run's back (its pid could then
-  // be another process's when it is ended).
-  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
+  // SIGCHLD kept waitable before the child exists, so that the kernel does
+  // not reap it behind the run's back (its pid could then be another
+  // process's when it is ended).
+  platform::posix::Children_waitable children;
 
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) throw platform::Unix_error(errno, "pipe");

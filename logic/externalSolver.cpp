@@ -8,8 +8,9 @@
 // wait wakes that wait instead of being missed until the child ends. The
 // child is then ended and reaped (end_program: bounded), and reading
 // goes on until its output ends. After the run both signals get their
-// default action back; SIGCHLD has its default disposition for the run, so
-// that the pid that is signalled is still the child's.
+// default action back; SIGCHLD is kept waitable for the run (a caller's
+// ignore replaced, its handler left alone), so that the pid that is
+// signalled is still the child's.
 #include "logic/externalSolver.hpp"
 
 #include <fcntl.h>
@@ -48,15 +49,7 @@ void set_handler(int sig, void (*h)(int)) { platform::posix::set_disposition({si
 
 void default_handlers() { platform::posix::set_disposition({SIGTERM, SIGALRM}, SIG_DFL); }
 
-int await_input(pollfd* fds, nfds_t n, const sigset_t& open, void (*check)()) {
-  for (;;) {
-    platform::posix::poll_signals(open);
-    check();
-    int r = ppoll(fds, n, nullptr, &open);
-    if (r > 0) return 0;
-    if (r < 0 && errno != EINTR) return errno;
-  }
-}
+bool stop_seen() noexcept { return stop_requested || stop_flag_set; }
 
 }  // namespace detail
 
@@ -65,14 +58,11 @@ using Formula::PropKind;
 
 namespace {
 
-// How long the program may take to end once asked to: it is korvel's own
-// driver, which gives its timed child 2 s to reap its race children (that
-// child gives them 1 s), so it gets twice that, as the process runner's
-// graces nest.
-constexpr double kProgramGrace = 4.0;
-
-// Asks the program to end and reaps it, within its grace.
-int end_program(pid_t pid) noexcept { return platform::posix::terminate(pid, kProgramGrace); }
+// Asks the program, korvel's own driver, to end and reaps it, within its
+// grace.
+int end_program(pid_t pid) noexcept {
+  return platform::posix::terminate(pid, platform::posix::kKorvelProgramGrace);
+}
 
 // The child of the run in progress, killed on a stop request, and the mask
 // of the run's waits (null outside a run).
@@ -85,8 +75,10 @@ using detail::on_stop;
 using detail::set_handler;
 using detail::stop_flag_set;
 using detail::stop_requested;
+using detail::stop_seen;
 
-bool stop_seen() { return stop_requested || stop_flag_set; }
+// A stop that honour_stop has not acted on yet.
+bool stop_to_honour() noexcept { return stop_seen() && running_child > 0 && !child_killed; }
 
 // Acts on a pending stop request: the child is ended once (SIGTERM and
 // SIGCONT, SIGKILL if it outlives the grace) and reaped, so that neither
@@ -118,7 +110,9 @@ bool read_byte(int fd, char& c) {
     // leaves the error to the read.
     if (run_open != nullptr) {
       pollfd p{fd, POLLIN, 0};
-      detail::await_input(&p, 1, *run_open, honour_stop);
+      while (platform::posix::wait_ready(&p, 1, *run_open, stop_to_honour) ==
+             platform::posix::Woken::stopped)
+        honour_stop();
     }
     ssize_t r = ::read(fd, input.data, sizeof input.data);
     if (r > 0) {
@@ -196,7 +190,7 @@ struct Run {
 double create_process(const std::string& prog, const std::vector<std::string>& argv, int in, int out,
                       int err, const std::function<void(int pid)>& running) {
   double t0 = platform::posix::monotonic_now();
-  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
+  platform::posix::Children_waitable children;
   // Blocked until the run ends: a stop signal that comes before the
   // handlers are in place, or between a check and a wait, waits for the
   // next wait. The program starts with the caller's mask.

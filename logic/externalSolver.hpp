@@ -48,8 +48,9 @@ std::optional<Assignment::t> solve(EncodingState& s, const std::vector<std::stri
 // Runs prog (no shell, no path search) with argv and the three descriptors
 // as the child's standard input, output and error, and waits for it; while
 // it runs, SIGTERM and SIGALRM are stop requests that kill and reap it
-// (blocked, and let in only inside its waits), and SIGCHLD has its default
-// disposition, so that the child is not reaped behind its back.
+// (blocked, and let in only inside its waits), and SIGCHLD is kept
+// waitable (posix::keep_children_waitable), so that the child is not
+// reaped behind its back.
 // running, when given, is called in the parent once the child is started
 // and before the wait (it reads the child's output). Returns the elapsed
 // seconds.
@@ -133,14 +134,11 @@ void default_handlers();
 void stop_handlers();
 // Raises Stop when the flag is set.
 void check_stop();
-// Waits until one of the n descriptors can be read (0), with the signals
-// of `open` let in only inside the wait, and the caller holding them
-// blocked; check runs each time after they were let in, before the wait
-// (it may throw). The errno of a failed poll.
-int await_input(pollfd* fds, nfds_t n, const sigset_t& open, void (*check)());
-// Every job asked to end (SIGTERM, SIGCONT) and its read end closed, then
-// all reaped within one grace (SIGKILL after it). Allocates nothing; the
-// first error of kill, or 0.
+// A stop request or the stop flag.
+bool stop_seen() noexcept;
+// Every job's read end closed, then every job ended together
+// (posix::end_children_of, with posix::kProgramGrace). Allocates nothing;
+// the first error of kill, or 0.
 int end_jobs(const std::vector<Job>& jobs) noexcept;
 // The first job (in list order) whose read end is ready; Stop on a stop
 // request or the stop flag.
@@ -209,7 +207,9 @@ std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
         rest.push_back(j);
       }
     }
-    return {rest, std::move(report->second)};
+    // Moved, not copied: nothing may fail once a job is killed, or the
+    // catch below would end the reaped job again.
+    return {std::move(rest), std::move(report->second)};
   } catch (const Stop&) {
     kill_all(jobs);
     return {{}, std::nullopt};
@@ -223,12 +223,12 @@ std::pair<std::vector<Job>, std::optional<R>> read(std::vector<Job> jobs) {
 // completion. No result from a read ends the loop with the results so far
 // (the jobs still running are killed); so does an exception, after killing
 // them. SIGTERM and SIGALRM get their default action back when it returns;
-// SIGCHLD has its default disposition while it runs (a caller that ignores
-// it would have the kernel reap the jobs, whose pids could then be another
-// process's when they are killed).
+// SIGCHLD is kept waitable while it runs (a caller that ignores it would
+// have the kernel reap the jobs, whose pids could then be another
+// process's when they are killed; a caller's handler stays in place).
 template <class R>
 std::vector<R> run_parallel(int n, std::vector<std::function<R()>> fs) {
-  platform::posix::Handlers children({SIGCHLD}, SIG_DFL);
+  platform::posix::Children_waitable children;
   std::vector<Job> jobs;
   struct Restore {
     std::vector<Job>& jobs;

@@ -58,18 +58,9 @@ std::vector<Job> kill_by_descr(const std::vector<Job>& jobs, int fd) {
 namespace detail {
 
 int end_jobs(const std::vector<Job>& jobs) noexcept {
-  int error = 0;
-  for (const Job& j : jobs) {
-    int e = platform::posix::signal_end(j.first);
-    if (error == 0) error = e;
-    close(j.second);
-  }
-  const double limit = platform::posix::monotonic_now() + platform::posix::kEndGrace;
-  for (const Job& j : jobs) {
-    pid_t pid = j.first;
-    platform::posix::reap_ended_by(&pid, 1, limit);
-  }
-  return error;
+  for (const Job& j : jobs) close(j.second);
+  return platform::posix::end_children_of(
+      jobs, [](const Job& j) { return j.first; }, platform::posix::kProgramGrace);
 }
 
 void flag_handlers() { set_signals(on_flag); }
@@ -85,9 +76,7 @@ void check_stop() {
 
 namespace {
 
-void check_request() {
-  if (stop_requested) throw Stop();
-}
+bool stop_request() noexcept { return stop_requested != 0; }
 
 }  // namespace
 
@@ -98,8 +87,10 @@ int wait_ready(const std::vector<Job>& jobs) {
   fds.reserve(jobs.size());
   for (const Job& j : jobs) fds.push_back(pollfd{j.second, POLLIN, 0});
   platform::posix::Signal_block block({SIGTERM, SIGALRM});
-  int e = await_input(fds.data(), fds.size(), block.open(), check_stop);
-  if (e != 0) throw platform::Unix_error(e, "poll");
+  platform::posix::Woken woken =
+      platform::posix::wait_ready(fds.data(), fds.size(), block.open(), stop_seen);
+  if (woken == platform::posix::Woken::stopped) throw Stop();
+  if (woken == platform::posix::Woken::failed) throw platform::Unix_error(errno, "poll");
   for (const pollfd& p : fds)
     if (p.revents != 0) return p.fd;
   throw Stop();
@@ -112,7 +103,10 @@ std::optional<std::string> read_frame(int fd) {
     {
       platform::posix::Signal_block block({SIGTERM, SIGALRM});
       pollfd p{fd, POLLIN, 0};
-      await_input(&p, 1, block.open(), check_request);  // a failed poll: the read reports it
+      // A failed poll: the read reports it.
+      if (platform::posix::wait_ready(&p, 1, block.open(), stop_request) ==
+          platform::posix::Woken::stopped)
+        throw Stop();
     }
     ssize_t r = ::read(fd, buf, sizeof buf);
     if (r < 0) {

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,10 @@ int reap(pid_t pid, int* status) noexcept {
   return 0;
 }
 
+double runner_grace(int depth) noexcept {
+  return std::ldexp(kRunnerGrace, -std::min(std::max(depth, 0), 16));
+}
+
 int signal_end(pid_t pid) noexcept {
   if (pid <= 0) return EINVAL;  // 0 and -1 would name a group, or every process
   if (::kill(pid, SIGTERM) != 0) return errno == ESRCH ? 0 : errno;
@@ -90,66 +95,7 @@ int signal_end(pid_t pid) noexcept {
   return 0;
 }
 
-void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept {
-  reap_ended_by(pids, n, monotonic_now() + grace);
-}
-
-void reap_ended_by(pid_t* pids, std::size_t n, double limit) noexcept {
-  long pause_ns = 100 * 1000;  // doubled up to 2 ms: prompt for a quick end, idle for a slow one
-  for (;;) {
-    bool left = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (pids[i] <= 0) continue;
-      pid_t w = ::waitpid(pids[i], nullptr, WNOHANG);
-      if (w == pids[i] || (w < 0 && errno != EINTR)) {
-        pids[i] = 0;  // reaped, or not a child of this process
-      } else {
-        left = true;
-      }
-    }
-    if (!left || !(monotonic_now() < limit)) break;
-    timespec pause{0, pause_ns};
-    nanosleep(&pause, nullptr);
-    if (pause_ns < 2 * 1000 * 1000) pause_ns *= 2;
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (pids[i] > 0) ::kill(pids[i], SIGKILL);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (pids[i] <= 0) continue;
-    reap(pids[i]);
-    pids[i] = 0;
-  }
-}
-
-bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)()) {
-  // A descriptor of the process, where the kernel offers one, makes the end
-  // of the child wake the wait; otherwise it looks every 20 ms.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool reaped = false;
-  for (;;) {
-    poll_signals(open);
-    if (stopped()) break;
-    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
-    reaped = w == pid;
-    if (reaped) break;
-    if (w < 0 && errno != EINTR) {
-      int error = errno;
-      if (pidfd >= 0) ::close(pidfd);
-      throw platform::Unix_error(error, "waitpid");
-    }
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      ppoll(&p, 1, nullptr, &open);
-    } else {
-      timespec tick{0, 20 * 1000 * 1000};
-      ppoll(nullptr, 0, &tick, &open);
-    }
-  }
-  if (pidfd >= 0) ::close(pidfd);
-  return reaped;
-}
-
-int end_children(pid_t* pids, std::size_t n) noexcept {
+int signal_ends(pid_t* pids, std::size_t n) noexcept {
   int error = 0;
   for (std::size_t i = 0; i < n; ++i) {
     int e = signal_end(pids[i]);
@@ -157,14 +103,106 @@ int end_children(pid_t* pids, std::size_t n) noexcept {
     if (error == 0) error = e;
     pids[i] = 0;  // not waited for
   }
-  reap_ended(pids, n, kEndGrace);
   return error;
 }
 
-int terminate(pid_t pid, double grace) noexcept {
-  int e = signal_end(pid);
-  if (e == 0) reap_ended(&pid, 1, grace);
-  return e;
+namespace {
+
+// Reaps the entries of pids whose children have ended, without blocking,
+// and sets them to 0 (also those that are no child of this process).
+// Whether any is left.
+bool reap_those_ended(pid_t* pids, std::size_t n) noexcept {
+  bool left = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pids[i] <= 0) continue;
+    pid_t w = ::waitpid(pids[i], nullptr, WNOHANG);
+    if (w == pids[i] || (w < 0 && errno != EINTR)) {
+      pids[i] = 0;  // reaped, or not a child of this process
+    } else {
+      left = true;
+    }
+  }
+  return left;
+}
+
+// Polls until none is left or `limit` passes; whether any is left. The
+// pause doubles from 0.1 ms up to 2 ms: prompt for a quick end, idle for a
+// slow one.
+bool reap_until(pid_t* pids, std::size_t n, double limit) noexcept {
+  long pause_ns = 100 * 1000;
+  for (;;) {
+    bool left = reap_those_ended(pids, n);
+    if (!left || !(monotonic_now() < limit)) return left;
+    timespec pause{0, pause_ns};
+    nanosleep(&pause, nullptr);
+    if (pause_ns < 2 * 1000 * 1000) pause_ns *= 2;
+  }
+}
+
+}  // namespace
+
+void reap_ended_by(pid_t* pids, std::size_t n, double limit) noexcept {
+  if (!reap_until(pids, n, limit)) return;
+  for (std::size_t i = 0; i < n; ++i)
+    if (pids[i] > 0) ::kill(pids[i], SIGKILL);
+  // A killed child that its tracer holds cannot be reaped before the
+  // tracer lets it go: it is left, and this process does not wait for it.
+  reap_until(pids, n, monotonic_now() + kKillWait);
+  for (std::size_t i = 0; i < n; ++i) pids[i] = 0;
+}
+
+int end_children(pid_t* pids, std::size_t n, double grace) noexcept {
+  int error = signal_ends(pids, n);
+  reap_ended_by(pids, n, monotonic_now() + grace);
+  return error;
+}
+
+Woken wait_ready(pollfd* fds, std::size_t n, const sigset_t& open, bool (*stopped)(),
+                 std::optional<double> limit) {
+  bool looked = false;  // the one look past the limit is taken
+  for (;;) {
+    poll_signals(open);
+    if (stopped()) return Woken::stopped;
+    timespec timeout{};
+    if (limit) {
+      double left = *limit - monotonic_now();
+      if (!(left > 0.0)) {
+        if (looked) return Woken::timed_out;
+        looked = true;
+      } else {
+        timeval tv = to_timeval(std::min(left, kMaxTimer));
+        timeout = timespec{tv.tv_sec, static_cast<long>(tv.tv_usec) * 1000};
+      }
+    }
+    int r = ppoll(fds, static_cast<nfds_t>(n), limit ? &timeout : nullptr, &open);
+    if (r > 0) return Woken::ready;
+    if (r < 0 && errno != EINTR) return Woken::failed;
+  }
+}
+
+bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)()) {
+  // A descriptor of the process, where the kernel offers one, makes the end
+  // of the child wake the wait; otherwise it looks every 20 ms. The stop is
+  // asked before every look, so a child is never reaped once a stop is seen.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd p{pidfd, POLLIN, 0};
+  for (;;) {
+    Woken woken = pidfd >= 0 ? wait_ready(&p, 1, open, stopped)
+                             : wait_ready(nullptr, 0, open, stopped, monotonic_now() + 0.02);
+    if (woken == Woken::stopped) break;
+    pid_t w = ::waitpid(pid, nullptr, WNOHANG);
+    if (w == pid) {
+      if (pidfd >= 0) ::close(pidfd);
+      return true;
+    }
+    if (w < 0 && errno != EINTR) {
+      int error = errno;
+      if (pidfd >= 0) ::close(pidfd);
+      throw platform::Unix_error(error, "waitpid");
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return false;
 }
 
 void die_by(int sig) noexcept {
@@ -305,12 +343,15 @@ void set_disposition(std::initializer_list<int> signals, void (*disposition)(int
   for (int sig : signals) sigaction(sig, &sa, nullptr);
 }
 
-Saved_action replace_disposition(int sig, void (*disposition)(int)) noexcept {
-  Saved_action s{sig, {}};
-  struct sigaction sa {};
-  sa.sa_handler = disposition;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, &s.action);
+Saved_action keep_children_waitable() noexcept {
+  Saved_action s{SIGCHLD, {}};
+  sigaction(SIGCHLD, nullptr, &s.action);
+  bool ignored = s.action.sa_handler == SIG_IGN && (s.action.sa_flags & SA_SIGINFO) == 0;
+  if (!ignored && (s.action.sa_flags & SA_NOCLDWAIT) == 0) return Saved_action{};
+  struct sigaction sa = s.action;
+  if (ignored) sa.sa_handler = SIG_DFL;
+  sa.sa_flags &= ~SA_NOCLDWAIT;
+  sigaction(SIGCHLD, &sa, nullptr);
   return s;
 }
 

@@ -22,7 +22,7 @@
 //   "-t", "-comp")            SIGQUIT           between forks and in waits),    holder's below)
 //                                               unless ignored on entry (a
 //                                               signal ignored stays ignored)
-//                             SIGCHLD           default, for one engine call    what was there
+//                             SIGCHLD           waitable, for one engine call   what was there
 //                                                                               before, once the
 //                                                                               holder has reaped
 //   process runner, child     SIGTERM, SIGALRM  default from its start          (the child ends)
@@ -34,39 +34,45 @@
 //   timed child)                                meanwhile (the first decides);
 //                                               until they are reaped (ignored
 //                                               on entry: ignored)
-//                             SIGCHLD           default, until they are reaped  what was there
+//                             SIGCHLD           waitable, until they are reaped what was there
 //                                                                               before the call
 //   job pool (jobPool.cpp)    SIGTERM, SIGALRM  sets the stop flag, for one     what was there
 //                                               pool call or one supervised     before
 //                                               program run
-//                             SIGCHLD           default, for the same time      what was there
+//                             SIGCHLD           waitable, for the same time     what was there
 //                                                                               before
 //   external back end         SIGTERM, SIGALRM  sets a stop request, while its  default
 //   (logic/externalSolver)                      program runs (blocked, let in   dispositions
 //                                               only inside its waits)
-//                             SIGCHLD           default, for the same time      what was there
+//                             SIGCHLD           waitable, for the same time     what was there
 //                                                                               before
 //   pseudo-Boolean back end   SIGINT, SIGTERM   writes an "INTERRUPTED" or      default
 //   (logic/accessMinisatP)                      "TERMINATED" comment, for one   dispositions
 //                                               solve
 //                             SIGPIPE           ignored while the problem is    what was there
 //                                               written to the program          before
-//                             SIGCHLD           default while the program runs  what was there
+//                             SIGCHLD           waitable while the program runs what was there
 //                                                                               before
 //   every forked child        -                 dies by SIGKILL when its        -
 //                                               parent dies (die_with_parent)
 // clang-format on
 //
+// "waitable": keep_children_waitable, which replaces only a SIGCHLD that
+// would have the kernel reap korvel's children (ignored, or SA_NOCLDWAIT);
+// the default and a caller's own handler stay as they are.
+//
 // A program started through `spawn` begins with default dispositions for
 // the signals it is given and with the caller's signal mask.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,54 +110,119 @@ void poll_signals(const sigset_t& open_mask);
 // Waits for the child pid, repeating the wait while it is interrupted.
 // Returns 0, or the errno of the failed wait; the status goes to *status.
 // For a child that ends on its own; one that was asked to end is waited
-// for with reap_ended, which cannot hang.
+// for with reap_ended_by or end_children, which are bounded.
 int reap(pid_t pid, int* status = nullptr) noexcept;
 
-// How long a child that was asked to end, and holds no children of its
-// own, may take before it is killed: every child of korvel dies at
-// SIGTERM; this bounds the wait for one that blocks or ignores it. The
-// process runner, whose children may be reaping children of their own,
-// gives them longer (util/process.cpp, end_grace), and so does the
-// external back end, whose program is korvel's own driver.
-constexpr double kEndGrace = 0.5;
+// How long a child that was asked to end may take before it is killed, by
+// what the child is. Every child of korvel ends at SIGTERM: a grace bounds
+// the wait only for one that cannot run (stopped by a tracer) or that
+// ignores SIGTERM.
+//
+// A started program (minisat+, xsltproc, a job of a pool): it holds no
+// children of korvel's.
+constexpr double kProgramGrace = 0.5;
+// The process runner's children at the top of korvel's tree (the driver's
+// timed child, its race children): they may be reaping children of their
+// own, so each level below gets half its parent's (runner_grace).
+constexpr double kRunnerGrace = 2.0;
+// The external back end's program, korvel's own driver: it gives its timed
+// child kRunnerGrace, so it gets twice that, as the runner's levels do.
+constexpr double kKorvelProgramGrace = 2 * kRunnerGrace;
+// After SIGKILL, how long a reap polls for a killed child before it leaves
+// it: the kernel frees a large child in tens of milliseconds, but one held
+// by a tracer is reported to the tracer first and may not be reapable for
+// as long as the tracer likes. Such a child stays a zombie until this
+// process ends, and then init (or the caller's child subreaper) reaps it.
+constexpr double kKillWait = 0.25;
+
+// The grace the process runner gives its children at `depth` forks below
+// the process that made the first call: kRunnerGrace there, halved at each
+// level, so that a parent waits for the whole grace of a child and as much
+// again for the kernel to free what the child killed at its end.
+double runner_grace(int depth) noexcept;
 
 // Asks the child pid to end: SIGTERM, then SIGCONT, so that a stopped child
 // (SIGSTOP, or SIGTTIN from reading a terminal in the background) runs again
 // and dies. Returns 0 (also when the child is already gone), or the errno of
-// a kill that failed otherwise.
+// a kill that failed otherwise (EINVAL for a pid of 0 or below, which would
+// name a group).
 int signal_end(pid_t pid) noexcept;
 
-// Waits for the children, each already asked to end, at most `grace`
-// seconds on the monotonic clock; then sends SIGKILL to those left and waits
-// for them. Each entry is set to 0 once its child is reaped (0 and negative
-// entries are skipped), so that a stop handler that interrupts the wait
-// sees only the rest. Only async-signal-safe calls: a handler may call it.
-void reap_ended(pid_t* pids, std::size_t n, double grace) noexcept;
+// signal_end to each of the n children, in list order. An entry it could not
+// signal is set to 0, so that it is not waited for. Returns the first error
+// (0 when none).
+int signal_ends(pid_t* pids, std::size_t n) noexcept;
 
-// The same with the end of the grace given as a time on the monotonic
-// clock: children asked to end together and waited for in several calls
-// (one at a time, or list after list) share one grace this way instead of
-// getting one each. A limit that has passed kills the ones left at once.
+// Waits for the children, each already asked to end, until `limit` on the
+// monotonic clock; then sends SIGKILL to those left and polls for them at
+// most kKillWait more, leaving those it could not reap. Children asked to
+// end together and waited for in several calls (one at a time, or list
+// after list) share one grace this way instead of getting one each; a limit
+// that has passed kills the ones left at once. Each entry is set to 0 once
+// its child is reaped or left (0 and negative entries are skipped), so that
+// a stop handler that interrupts the wait sees only the rest. Only
+// async-signal-safe calls: a handler may call it.
 void reap_ended_by(pid_t* pids, std::size_t n, double limit) noexcept;
 
-// Waits for the child pid to end and reaps it, with the signals of `open`
-// let in only inside the wait (ppoll on a descriptor of the child where the
-// kernel offers one, else every 20 ms), so that a stop signal that comes
-// right before the wait still wakes it. The caller holds those signals
-// blocked. True once the child is reaped; false as soon as stopped() holds
-// after signals were let in (the child is left to the caller to end). A
-// failed wait is a Unix_error.
+// The one way korvel ends children: signal_ends to all n, before any wait,
+// so that their ends overlap, then reap_ended_by with the grace from now.
+// Every entry is 0 afterwards. Returns the first error of signal_end.
+int end_children(pid_t* pids, std::size_t n, double grace) noexcept;
+
+// The same for a list of records that each name a child (`pid_of(entry)`),
+// such as a job runner's (pid, descriptor) pairs. The pids are reaped from
+// a buffer on the stack, a slice at a time: all were asked to end at once
+// and share one limit, so the whole wait is bounded as one call's would be.
+// Allocates nothing.
+template <class Range, class PidOf>
+int end_children_of(const Range& list, PidOf pid_of, double grace) noexcept {
+  int error = 0;
+  for (const auto& entry : list) {
+    int e = signal_end(static_cast<pid_t>(pid_of(entry)));
+    if (error == 0) error = e;
+  }
+  // A child whose signal failed is no child of this process (or names no
+  // process): its reap finds nothing to wait for.
+  const double limit = monotonic_now() + grace;
+  constexpr std::size_t kSlice = 64;
+  pid_t slice[kSlice];
+  std::size_t n = 0;
+  for (const auto& entry : list) {
+    slice[n++] = static_cast<pid_t>(pid_of(entry));
+    if (n == kSlice) {
+      reap_ended_by(slice, n, limit);
+      n = 0;
+    }
+  }
+  reap_ended_by(slice, n, limit);
+  return error;
+}
+
+// end_children of one child.
+inline int terminate(pid_t pid, double grace = kProgramGrace) noexcept {
+  return end_children(&pid, 1, grace);
+}
+
+// How a wait with the stop signals let in ended.
+enum class Woken { ready, stopped, timed_out, failed };
+
+// The one wait of korvel's process code that a stop signal must be able to
+// interrupt: until one of the n descriptors is ready (their revents set),
+// or `limit` on the monotonic clock passes (none: no limit), with the
+// signals of `open` let in only inside ppoll, which unblocks and waits in
+// one step. The caller holds those signals blocked, and their handlers only
+// set flags; before each wait they are let in (poll_signals) and
+// `stopped()` is asked, so a stop that comes right before the wait is not
+// missed. A limit that has passed still takes one look without waiting.
+// `failed` leaves the errno of ppoll; an interrupted ppoll is repeated.
+Woken wait_ready(pollfd* fds, std::size_t n, const sigset_t& open, bool (*stopped)(),
+                 std::optional<double> limit = std::nullopt);
+
+// Waits for the child pid to end and reaps it, through wait_ready on a
+// descriptor of the child where the kernel offers one, else looking every
+// 20 ms. True once the child is reaped; false as soon as stopped() holds
+// (the child is left to the caller to end). A failed wait is a Unix_error.
 bool wait_child(pid_t pid, const sigset_t& open, bool (*stopped)());
-
-// signal_end to each of the n children, all before any wait, then
-// reap_ended of those it could signal. Every entry is 0 afterwards (the
-// ones it could not signal are not waited for). Returns the first error of
-// signal_end (0 when none).
-int end_children(pid_t* pids, std::size_t n) noexcept;
-
-// signal_end, then reap_ended of that child with the grace. Returns what
-// signal_end returns; a child it could not signal is not waited for.
-int terminate(pid_t pid, double grace = kEndGrace) noexcept;
 
 // Ends the process by the signal sig with its default disposition, as if
 // no handler had been installed (async-signal-safe: for a handler that has
@@ -241,18 +312,43 @@ class Signal_block {
 
 // One signal's disposition as it was before a scope replaced it: plain
 // data, so that the scope can hand the duty of putting it back to another
-// owner (the process runner's SIGCHLD, kept at its default by a holder of
+// owner (the process runner's SIGCHLD, kept waitable by a holder of
 // stopped children after the call that set it).
 struct Saved_action {
   int sig = 0;  // 0: nothing to put back
   struct sigaction action {};
 };
 
-// Saves the disposition of sig and gives it `disposition` (flags 0).
-Saved_action replace_disposition(int sig, void (*disposition)(int)) noexcept;
-
 // Puts a saved disposition back, once: `s` holds nothing afterwards.
 void restore_disposition(Saved_action& s) noexcept;
+
+// Keeps the children of this process waitable. With SIGCHLD ignored, or
+// with SA_NOCLDWAIT, the kernel reaps each child the moment it ends, and a
+// pid that korvel then signals may already be another process's. Such a
+// disposition is replaced (SIG_IGN by SIG_DFL, SA_NOCLDWAIT dropped from a
+// handler's flags) and the old one returned, for restore_disposition; any
+// other (the default, or a caller's own handler, which goes on hearing its
+// own children) is left as it is, and nothing is returned.
+Saved_action keep_children_waitable() noexcept;
+
+// keep_children_waitable for a scope: what it replaced is put back at its
+// end, unless release() handed that duty on.
+class Children_waitable {
+ public:
+  Children_waitable() noexcept : saved_(keep_children_waitable()) {}
+  Children_waitable(const Children_waitable&) = delete;
+  Children_waitable& operator=(const Children_waitable&) = delete;
+  ~Children_waitable() { restore_disposition(saved_); }
+
+  Saved_action release() noexcept {
+    Saved_action s = saved_;
+    saved_.sig = 0;
+    return s;
+  }
+
+ private:
+  Saved_action saved_;
+};
 
 // Installs one handler (or SIG_DFL / SIG_IGN) for a set of at most
 // kMaxSignals signals and puts back what each had when the object ends.

@@ -66,10 +66,10 @@ void set_timer(double seconds) {
 // (the call is being left by an exception, or the signal came after the
 // last wait) ends the process as a stop does.
 //
-// SIGCHLD has its default disposition for the call: a caller that ignores
-// it (or sets SA_NOCLDWAIT) would have the kernel reap each child the
-// moment it ends, and the pool would then signal a pid that may already
-// belong to another process.
+// SIGCHLD is kept waitable for the call: a caller that ignores it (or sets
+// SA_NOCLDWAIT) would have the kernel reap each child the moment it ends,
+// and the pool would then signal a pid that may already belong to another
+// process. A caller's own handler is left as it is.
 class Signal_scope {
  public:
   // The signals are blocked (block_) before the handler is installed
@@ -77,7 +77,6 @@ class Signal_scope {
   explicit Signal_scope(bool end_on_stop)
       : end_on_stop_(end_on_stop),
         was_stopped_(g_stop != 0),
-        children_({SIGCHLD}, SIG_DFL),
         block_({SIGTERM, SIGALRM}),
         handlers_({SIGTERM, SIGALRM}, korvel_pool_request_stop) {}
   Signal_scope(const Signal_scope&) = delete;
@@ -95,7 +94,7 @@ class Signal_scope {
  private:
   bool end_on_stop_;
   bool was_stopped_;
-  platform::posix::Handlers children_;
+  platform::posix::Children_waitable children_;
   platform::posix::Signal_block block_;
   platform::posix::Handlers handlers_;
 };
@@ -163,10 +162,9 @@ class Running {
     for (Running_job& j : jobs_) {
       pids_.push_back(j.record.pid);  // within the reserved room
       ::close(j.record.fd);
-      if (platform::posix::signal_end(j.record.pid) != 0) pids_.back() = 0;
     }
     jobs_.clear();
-    platform::posix::reap_ended(pids_.data(), pids_.size(), platform::posix::kEndGrace);
+    platform::posix::end_children(pids_.data(), pids_.size(), platform::posix::kProgramGrace);
   }
 
  private:
@@ -192,15 +190,12 @@ struct Finished {
 Finished read(Running& running, const sigset_t& open) {
   std::vector<pollfd> fds;
   for (;;) {
-    poll_signals(open);
-    if (g_stop) throw Stop();
     fds.clear();
     for (const Running_job& j : running.jobs()) fds.push_back(pollfd{j.record.fd, POLLIN, 0});
-    int n = ppoll(fds.data(), fds.size(), nullptr, &open);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw platform::Unix_error(errno, "select");
-    }
+    platform::posix::Woken woken =
+        platform::posix::wait_ready(fds.data(), fds.size(), open, stop_requested);
+    if (woken == platform::posix::Woken::stopped) throw Stop();
+    if (woken == platform::posix::Woken::failed) throw platform::Unix_error(errno, "select");
     for (size_t i = 0; i < fds.size(); ++i) {
       if (fds[i].revents == 0) continue;
       Running_job& j = running.jobs()[i];

@@ -25,9 +25,10 @@
 // a system error, an exception of the caller's predicate) every child is
 // killed and reaped and every pipe closed before the call returns or
 // rethrows, and the signal dispositions and mask in force before the call
-// are restored. For the length of a call SIGCHLD has its default
-// disposition, so that every pid the pool signals is still its child or its
-// zombie, also for a caller that ignores SIGCHLD.
+// are restored. For the length of a call SIGCHLD is kept waitable
+// (posix::keep_children_waitable), so that every pid the pool signals is
+// still its child or its zombie, also for a caller that ignores SIGCHLD; a
+// caller's own handler stays in place.
 //
 // Results cross the pipe through platform::Serial<R> and must be plain data.
 // `return` is return_.
@@ -84,7 +85,7 @@ void set_signals(void (*disposition)(int));
 // Waits for pid, repeating the wait while it is interrupted.
 void waitpid(pid_t pid);
 // SIGTERM and SIGCONT to pid (no such process is fine), then a wait of at
-// most posix::kEndGrace before SIGKILL; another error of kill is a
+// most posix::kProgramGrace before SIGKILL; another error of kill is a
 // Unix_error and the pid is not waited for.
 void killpid(pid_t pid);
 

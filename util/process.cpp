@@ -49,6 +49,8 @@ volatile sig_atomic_t g_stop = 0;
 
 extern "C" void request_stop(int) { g_stop = 1; }
 
+bool stop_requested() noexcept { return g_stop != 0; }
+
 // The stop signals: a supervisor's, a timer's or a terminal's way of
 // stopping korvel, all treated as SIGTERM while children run.
 constexpr std::initializer_list<int> kAllStops = {SIGTERM, SIGALRM, SIGINT, SIGHUP, SIGQUIT};
@@ -63,19 +65,10 @@ static_assert(kEnding.size() <= posix::Handlers::kMaxSignals);
 // race children.
 int g_depth = 0;
 
-// The grace at the top of the tree (see end_grace).
-constexpr double kTopGrace = 2.0;
-
-// How long this process gives the children it ends before it kills them.
-// A child that is asked to end may hold children of its own (a timed child
-// its race's losers), and it ends only once it has reaped them with its
-// own grace and the kernel has freed them. Killed sooner, it would leave
-// them to the caller's subreaper or to init. So each level waits twice as
-// long as the level below it: the grace of the level below, and as much
-// again for the kernel to tear down what was killed at its end. Only a
-// child that cannot run at all (stopped by a tracer) or ignores SIGTERM
-// takes the whole grace; korvel's children end as soon as they can.
-double end_grace() noexcept { return std::ldexp(kTopGrace, -std::min(g_depth, 16)); }
+// How long this process gives the children it ends before it kills them:
+// a child asked to end may first be reaping children of its own (a timed
+// child its race's losers), so the grace shrinks with the depth.
+double end_grace() noexcept { return posix::runner_grace(g_depth); }
 
 // The newest live holder, null when there is none. A forked child inherits
 // its parent's (a copy that holds the parent's children), so the holders
@@ -185,9 +178,10 @@ namespace {
 using Holder = detail::Holder_access;
 
 // A stop ends the process with status 0, after the n children in `pids`
-// and the holders' have been asked to end and reaped, all within one
-// grace (every one of them has been signalled by now); further stop
-// signals are ignored by then.
+// and the holders' are reaped, all within one grace (every one of them has
+// been asked to end by now). Every caller has made the stop signals
+// ignored first (Signal_scope::ignore_all), so that a second stop cannot
+// end the process before its children are reaped.
 [[noreturn]] void stop_process(pid_t* pids, size_t n) noexcept {
   const double limit = posix::monotonic_now() + end_grace();
   posix::reap_ended_by(pids, n, limit);
@@ -258,7 +252,6 @@ struct Child {
   size_t index;  // of its job
   platform::Frame_buffer frame;
   bool done = false;
-  bool signalled = false;  // asked to end, not reaped or handed over yet
   bool reporting = false;  // the first bytes of its report have come
 };
 
@@ -297,37 +290,18 @@ class Children {
   auto in_order() { return Reversed<std::vector<Child>>{list_}; }
   auto in_order() const { return Reversed<const std::vector<Child>>{list_}; }
 
-  // Asks every child to end, all of them before any wait, and closes every
-  // read end. Returns the first error of kill other than ESRCH (0 when
-  // none); such a child is not waited for.
-  int signal_all() noexcept {
-    int error = 0;
-    for (Child& c : in_order()) {
-      if (c.pid <= 0 || c.signalled) continue;
-      int e = posix::signal_end(c.pid);
-      if (e == 0) {
-        c.signalled = true;
-      } else {
-        if (error == 0) error = e;
-        c.pid = -1;
-      }
-    }
-    for (Child& c : list_) {
-      if (c.fd >= 0) ::close(c.fd);
-      c.fd = -1;
-    }
-    return error;
-  }
-
-  // Signals every child and hands them to the holder, or reaps them when
-  // the process has none. Returns what signal_all returns.
+  // Signals every child still here and hands them to the holder, or ends
+  // them (posix::end_children) when the process has none. Returns the first
+  // error of kill other than ESRCH (0 when none); such a child is not waited
+  // for.
   int end() noexcept {
-    int error = signal_all();
     release();
+    int error = 0;
     if (Stopped_children* h = Holder::newest()) {
+      error = posix::signal_ends(ended_.data(), ended_.size());
       Holder::take(*h, ended_.data(), ended_.size());
     } else {
-      posix::reap_ended(ended_.data(), ended_.size(), end_grace());
+      error = posix::end_children(ended_.data(), ended_.size(), end_grace());
     }
     ended_.clear();
     return error;
@@ -335,19 +309,21 @@ class Children {
 
   // A stop: ends the process once every child is reaped.
   [[noreturn]] void end_stopped() noexcept {
-    signal_all();
     release();
+    posix::signal_ends(ended_.data(), ended_.size());
     stop_process(ended_.data(), ended_.size());
   }
 
  private:
-  // Moves the pids of the signalled children to ended_ (within its
-  // reserved room); they are no longer this object's to reap.
+  // Closes every read end and moves the pids of the children still here to
+  // ended_ (within its reserved room), in the order in which they are
+  // signalled; they are no longer this object's to end.
   void release() noexcept {
     for (Child& c : in_order()) {
-      if (c.signalled) ended_.push_back(c.pid);
-      c.signalled = false;
+      if (c.pid > 0) ended_.push_back(c.pid);
       c.pid = -1;
+      if (c.fd >= 0) ::close(c.fd);
+      c.fd = -1;
     }
   }
 
@@ -358,11 +334,11 @@ class Children {
 // Blocks the stop signals and installs the flag-setting handler for the
 // length of one engine call, except on a stop signal that the caller
 // ignores (korvel started by nohup, or in the background): that one stays
-// ignored. SIGCHLD gets its default disposition for the call, so that the
-// kernel keeps every ended child as a zombie until this process reaps it
-// and no pid it signals can have gone to another process meanwhile. Every
-// disposition is put back afterwards (SIGCHLD by the holder, while it has
-// children to reap).
+// ignored. SIGCHLD is kept waitable for the call (a caller's ignore is
+// replaced, its handler left alone), so that the kernel keeps every ended
+// child as a zombie until this process reaps it and no pid it signals can
+// have gone to another process meanwhile. Every disposition is put back
+// afterwards (SIGCHLD by the holder, while it has children to reap).
 class Signal_scope {
  public:
   // The stop signals are blocked first (block_ is the first member), so
@@ -370,7 +346,7 @@ class Signal_scope {
   Signal_scope()
       : block_(kAllStops),
         stops_(kAllStops, request_stop, 0, true),
-        child_signal_(posix::replace_disposition(SIGCHLD, SIG_DFL)) {
+        child_signal_(posix::keep_children_waitable()) {
     g_stop = 0;
   }
   Signal_scope(const Signal_scope&) = delete;
@@ -438,11 +414,6 @@ void create_processes(Children& children, std::optional<double> deadline, const 
 // How long past the deadline a report that is being read may take to
 // arrive whole: its child finished its function in time.
 constexpr double kReportGrace = 0.02;
-
-timespec to_timespec(double seconds) {
-  timeval tv = posix::to_timeval(seconds);
-  return timespec{tv.tv_sec, static_cast<long>(tv.tv_usec) * 1000};
-}
 
 Report parse_report(const std::string& payload) {
   Report r;
@@ -541,29 +512,23 @@ class Pipe_session : public Session {
 
  private:
   // Waits until one of the descriptors is ready. Raises Stop when a stop is
-  // requested; returns false once the deadline has passed.
+  // requested; returns false once the deadline has passed, after one last
+  // look, without waiting, for a pipe that is ready already.
   bool wait_ready(pollfd* fds, size_t n) {
-    for (;;) {
-      posix::poll_signals(open_);
-      if (g_stop) throw Stop();
-      timespec limit{};
-      if (deadline_) {
-        double left = *deadline_ - posix::monotonic_now();
-        // A report that began before the deadline is read to its end.
-        if (reporting()) left += kReportGrace;
-        // Past the deadline: one last look, without waiting, for a pipe
-        // that is ready already.
-        if (!(left > 0.0)) {
-          if (looked_) return false;
-          looked_ = true;
-          return ppoll(fds, n, &limit, &open_) > 0;
-        }
-        limit = to_timespec(std::min(left, posix::kMaxTimer));
-      }
-      int r = ppoll(fds, n, deadline_ ? &limit : nullptr, &open_);
-      if (r > 0) return true;
-      if (r < 0 && errno != EINTR) throw platform::Unix_error(errno, "select");
+    std::optional<double> limit = deadline_;
+    // A report that began before the deadline is read to its end.
+    if (limit && reporting()) *limit += kReportGrace;
+    if (limit && !(*limit > posix::monotonic_now())) {
+      if (looked_) return false;
+      looked_ = true;
     }
+    switch (posix::wait_ready(fds, n, open_, stop_requested, limit)) {
+      case posix::Woken::ready: return true;
+      case posix::Woken::stopped: throw Stop();
+      case posix::Woken::timed_out: looked_ = true; return false;
+      case posix::Woken::failed: break;
+    }
+    throw platform::Unix_error(errno, "select");
   }
 
   bool reporting() const {
@@ -605,7 +570,7 @@ Stopped_children* holder() noexcept { return Holder::newest(); }
 
 void kill(const std::vector<long>& pids) {
   std::vector<pid_t> children(pids.begin(), pids.end());
-  int error = posix::end_children(children.data(), children.size());
+  int error = posix::end_children(children.data(), children.size(), posix::kProgramGrace);
   if (error != 0) throw platform::Unix_error(error, "kill");
 }
 

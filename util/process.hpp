@@ -134,9 +134,10 @@ void set_signals(void (*disposition)(int));
 
 // Terminates and reaps the children: SIGTERM and SIGCONT to each in list
 // order (no such process is fine), then a wait for all of them, so that
-// their ends overlap; one that has not ended after posix::kEndGrace is
-// killed. Another error of kill (a pid of 0 or below included) is a
-// Unix_error after the others are reaped; that child is not waited for.
+// their ends overlap (posix::end_children); one that has not ended after
+// posix::kProgramGrace is killed. Another error of kill (a pid of 0 or
+// below included) is a Unix_error after the others are reaped; that child
+// is not waited for.
 void kill(const std::vector<long>& pids);
 
 namespace detail {
@@ -157,12 +158,14 @@ struct Holder_access;
 // no pile of zombies.
 //
 // While it holds children, a stop signal (SIGTERM, SIGALRM, SIGINT, SIGHUP,
-// SIGQUIT) or SIGPIPE reaps them at once (with the same bounded wait; the
-// first such signal decides, the others wait meanwhile) and then ends the
-// process as that signal would have (a signal ignored on entry stays
-// ignored), and SIGCHLD keeps its default disposition, so that no pid it
-// holds is reaped behind its back and given to another process. No signal
-// is blocked meanwhile. Holders nest: the newest is the one calls use.
+// SIGQUIT) or SIGPIPE reaps them at once, and every other holder's of the
+// process (with the same bounded wait; the first such signal decides, the
+// others wait meanwhile), and then ends the process by that signal with its
+// default action, whatever handler the caller had for it (a signal ignored
+// on entry stays ignored). SIGCHLD is kept waitable (a caller's ignore
+// replaced, its handler left alone), so that no pid it holds is reaped
+// behind its back and given to another process. No signal is blocked
+// meanwhile. Holders nest: the newest is the one calls use.
 //
 // Everything it does for a call is prepared before that call's first
 // fork (pid capacity included): handing children over and installing its
