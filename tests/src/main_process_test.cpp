@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/read_to_end.hpp"
+#include "tests/tracer.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -204,6 +205,40 @@ TEST(Signals, NoKorvelProcessOutlivesAStoppedRun) {
       EXPECT_EQ(left_behind(mark), 0) << m.what << " " << sig;
     }
   }
+  std::remove(f.c_str());
+}
+
+// A stop that reaches korvel while a tracer holds its timed child (a
+// debugger left at its prompt) ends korvel once the child's grace (2 s)
+// and the short wait after its kill (0.25 s) are over, not when the tracer
+// lets the child go. The one check on a duration here, with room: the
+// tracer holds the child for 20 s.
+TEST(Signals, ATracedChildHoldsAStopOnlyForItsGraceAndTheWaitAfterItsKill) {
+  std::string f = fixture(kSlow);
+  std::string mark = mark_of(1000);
+  Started r = start({"-ib", "24", "-ob", "48", "-t", "600", f}, mark);
+  pid_t child = 0;
+  for (int i = 0; i < 3000 && child == 0; ++i) {
+    for (pid_t p : marked(mark))
+      if (p != r.pid) child = p;
+    if (child == 0) sleep_s(0.005);
+  }
+  ASSERT_GT(child, 0);
+  pid_t holder = tracer::hold(child, 20);
+  if (holder == 0) {
+    ::kill(r.pid, SIGKILL);
+    waitpid(r.pid, nullptr, 0);
+    GTEST_SKIP() << "tracing is not allowed here";
+  }
+  ASSERT_EQ(::kill(r.pid, SIGTERM), 0);
+  auto [took, status] = wait_at_most(r.pid, 15);
+  ::kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(r.out);
+  close(r.err);
+  EXPECT_LT(took, 4.0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(left_behind(mark), 0);
   std::remove(f.c_str());
 }
 

@@ -15,6 +15,7 @@
 
 #include "tests/leftovers.hpp"
 #include "tests/read_to_end.hpp"
+#include "tests/tracer.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -621,6 +622,38 @@ int zombie_children() {
   return n;
 }
 
+// A child that a tracer holds does not hold the call that ends it: after
+// its grace it is killed, and once the short wait after SIGKILL is over it
+// is left (a zombie until the tracer lets it go), instead of the call
+// waiting as long as the tracer likes. The one check on a duration, with
+// room: the tracer holds the child for 10 s, the call may take its grace
+// (0.5 s) and the wait after the kill (0.25 s).
+TEST(Kill, ATracedChildHoldsTheCallOnlyForItsGraceAndTheWaitAfterTheKill) {
+  int status = in_helper([]() {
+    pid_t child = fork();
+    if (child == 0) {
+      ::pause();
+      _exit(0);
+    }
+    pid_t tracer = tracer::hold(child, 10);
+    if (tracer == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      return 77;
+    }
+    auto start = std::chrono::steady_clock::now();
+    Tovra::Process::kill({static_cast<long>(child)});
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ::kill(tracer, SIGKILL);
+    ::waitpid(tracer, nullptr, 0);
+    ::waitpid(child, nullptr, 0);  // let go with its tracer: now it is this process's
+    if (!no_children()) return 2;
+    return took.count() < 2.5 ? 0 : 1;
+  });
+  if (status == 77) GTEST_SKIP() << "tracing is not allowed here";
+  EXPECT_EQ(status, 0);
+}
+
 // A holder kept over a long run of calls reaps, at each handover, the
 // children that have ended meanwhile: after 100 races of two children, at
 // most the last races' losers are left as zombies.
@@ -736,6 +769,65 @@ TEST(RunParallelUntil, SigchldIsAtItsDefaultWhileChildrenLive) {
         stopped->reap();
       }
       return ignored() && no_children() ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0) << holder;
+  }
+}
+
+// A caller's own SIGCHLD handler is left in place: it hears its own
+// child's end while a race runs, and while a holder keeps the loser of a
+// race (the runner replaces only an ignored SIGCHLD).
+volatile sig_atomic_t g_own_heard = 0;
+pid_t g_own = 0;
+
+extern "C" void hear_own_child(int) {
+  int saved = errno;
+  if (g_own > 0 && ::waitpid(g_own, nullptr, WNOHANG) == g_own) g_own_heard = 1;
+  errno = saved;
+}
+
+TEST(RunParallelUntil, ACallersSigchldHandlerHearsItsOwnChild) {
+  for (bool holder : {false, true}) {
+    int status = in_helper([holder]() {
+      struct sigaction sa {};
+      sa.sa_handler = hear_own_child;
+      sa.sa_flags = SA_RESTART;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGCHLD, &sa, nullptr);
+      auto own_child_ending_soon = []() {
+        g_own_heard = 0;
+        g_own = fork();
+        if (g_own == 0) {
+          sleep_s(0.1);
+          _exit(0);
+        }
+      };
+      std::optional<Stopped_children> stopped;
+      if (holder) stopped.emplace();
+      std::vector<Fn> fs = {Fn([](const int&) {
+                              sleep_s(0.6);
+                              return 1;
+                            }),
+                            Fn([](const int&) {
+                              sleep_s(60);
+                              return 2;
+                            })};
+      if (!holder) own_child_ending_soon();
+      bool heard_in_call = false;
+      auto r = run_parallel_until(
+          [&](int v) {
+            heard_in_call = g_own_heard != 0;
+            return v == 1;
+          },
+          fs, 0);
+      if (r != 1) return 1;
+      if (!holder) return heard_in_call ? 0 : 2;
+      // The loser is still the holder's to reap.
+      own_child_ending_soon();
+      sleep_s(0.6);
+      bool heard = g_own_heard != 0;
+      stopped->reap();
+      return heard && no_children() ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << holder;
   }
