@@ -13,6 +13,7 @@
 // by a box opening past the maximum indentation.
 #include "platform/format.hpp"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -308,12 +309,23 @@ void Formatter::reset() {
   open_box(0, Box_kind::hov);  // the system box, never closed
 }
 
-void Formatter::flush_engine(bool newline) {
+// Closes the open boxes and prints the whole queue, which fits now.
+void Formatter::print_pending(bool newline) {
   while (depth_ > 1) close_box();
   right_total_ = kInfinity;
   advance();
   if (newline) out("\n");
+}
+
+void Formatter::flush_engine(bool newline) {
+  print_pending(newline);
   reset();
+}
+
+// Nothing queued since the last reset but the system box: a flush would
+// print nothing and leave the engine as it is.
+bool Formatter::idle() const {
+  return depth_ == 1 && queue_.size() == 1 && queue_.front().tok == Tok::begin;
 }
 
 void Formatter::flush() {
@@ -323,6 +335,25 @@ void Formatter::flush() {
 
 void Formatter::flush_newline() {
   flush_engine(true);
+  out_flush();
+}
+
+void Formatter::final_flush() noexcept {
+  if (!idle()) {
+    // Only memory can fail here: the end token of a box still open, a box
+    // of the printing side, the held text growing.
+    try {
+      print_pending(false);
+    } catch (...) {
+      note_write_error(ENOMEM);
+    }
+    try {
+      reset();
+    } catch (...) {
+      // The system box could not be queued again: the queue is empty, and
+      // the next reset queues it.
+    }
+  }
   out_flush();
 }
 
@@ -342,15 +373,14 @@ std::string Formatter::take() {
 
 namespace {
 
-void flush_at_exit() {
-  std_formatter().flush();
-  err_formatter().flush();
-  std::fflush(nullptr);
-}
+// The shared channel formatters once made, for the end of the program,
+// which must not make them (that allocates).
+Formatter* made_std = nullptr;
+Formatter* made_err = nullptr;
 
 void register_exit_flush() {
   static std::once_flag once;
-  std::call_once(once, [] { std::atexit(flush_at_exit); });
+  std::call_once(once, [] { std::atexit(final_flush_all); });
 }
 
 }  // namespace
@@ -359,6 +389,7 @@ Formatter& std_formatter() {
   // Never destroyed: exit handlers and late destructors may still print.
   static Formatter* f = [] {
     auto* p = new Formatter(stdout);
+    made_std = p;
     register_exit_flush();
     return p;
   }();
@@ -368,6 +399,7 @@ Formatter& std_formatter() {
 Formatter& err_formatter() {
   static Formatter* f = [] {
     auto* p = new Formatter(stderr, Formatter::Channel_mode::held);
+    made_err = p;
     register_exit_flush();
     return p;
   }();
@@ -387,12 +419,57 @@ void flush_all() {
   std::fflush(nullptr);
 }
 
-int output_error() {
-  Formatter& f = std_formatter();
-  f.flush();
-  if (f.write_error() == 0 && std::ferror(stdout)) return EIO;
-  return f.write_error();
+// Also the exit handler: an exception out of it would end the program by
+// std::terminate, whatever the status it was ending with.
+void final_flush_all() noexcept {
+  if (made_std != nullptr) made_std->final_flush();
+  if (made_err != nullptr) made_err->final_flush();
+  std::fflush(nullptr);
 }
+
+int output_error() noexcept {
+  int error = 0;
+  if (made_std != nullptr) {
+    made_std->final_flush();
+    error = made_std->write_error();
+  } else if (std::fflush(stdout) != 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0 && std::ferror(stdout)) return EIO;
+  return error;
+}
+
+namespace detail {
+
+void write_error_line(const std::string_view* pieces, size_t count) noexcept {
+  if (made_err != nullptr) made_err->final_flush();
+  std::fflush(stderr);
+  static char newline[] = "\n";
+  iovec iov[16];
+  int n = 0;
+  for (size_t i = 0; i < count && i < 15; ++i)
+    if (!pieces[i].empty()) iov[n++] = iovec{const_cast<char*>(pieces[i].data()), pieces[i].size()};
+  iov[n++] = iovec{newline, 1};
+  // A partial write leaves the rest for the next one.
+  iovec* v = iov;
+  while (n > 0) {
+    ssize_t w = ::writev(::fileno(stderr), v, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    auto done = static_cast<size_t>(w);
+    while (n > 0 && done >= v->iov_len) {
+      done -= v->iov_len;
+      ++v;
+      --n;
+    }
+    if (n > 0) {
+      v->iov_base = static_cast<char*>(v->iov_base) + done;
+      v->iov_len -= done;
+    }
+  }
+}
+
+}  // namespace detail
 
 // ---- format strings
 

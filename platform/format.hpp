@@ -70,6 +70,12 @@ class Formatter {
   void flush();
   // As flush, with a newline written after the pending text ("@.").
   void flush_newline();
+  // The flush at the program's end, where nothing may throw: as flush, but
+  // when memory runs out on the way (a box to close, a held text to grow),
+  // what is printed already still goes to the channel, the text still
+  // queued is dropped, and the write error is ENOMEM unless one came first.
+  // With no text pending it allocates nothing.
+  void final_flush() noexcept;
   // For a buffer formatter: flush, then return and empty the buffer. For a
   // channel formatter: flush, and return the empty text.
   std::string take();
@@ -123,7 +129,9 @@ class Formatter {
   void set_size(bool is_break);
   void scan_push(bool is_break, Token t);
   Token* token(uint64_t id);
+  void print_pending(bool newline);
   void flush_engine(bool newline);
+  bool idle() const;
 
   void write_held(size_t n);
   void write_direct(const char* data, size_t n);
@@ -158,11 +166,28 @@ std::string flush_str_formatter();
 // Flushes the standard-output and standard-error formatters and every stdio
 // channel; call it before fork so that nothing pending is printed twice.
 void flush_all();
-// Flushes standard output (its formatter and the stdio channel) and returns
-// the errno of the first write to it that failed, 0 when every write went
-// through. An error that stdio recorded without an errno seen here (text
+// As flush_all, at the program's end and in the exit handler: the final
+// flush of each shared formatter that exists (none is made here), then
+// every stdio channel.
+void final_flush_all() noexcept;
+// Flushes standard output (its formatter, by its final flush, and the stdio
+// channel) and returns the errno of the first write to it that failed, 0
+// when every write went through; ENOMEM when text was dropped for want of
+// memory. An error that stdio recorded without an errno seen here (text
 // that other code wrote to `stdout`) counts as EIO.
-int output_error();
+int output_error() noexcept;
+namespace detail {
+void write_error_line(const std::string_view* pieces, size_t count) noexcept;
+}
+// Writes the pieces (at most 15) and a newline on standard error in one
+// write, after what the standard-error formatter holds, without allocating:
+// for a report that must get out when memory has run out.
+template <class... S>
+void write_error_line(const S&... pieces) noexcept {
+  static_assert(sizeof...(S) >= 1 && sizeof...(S) <= 15, "write_error_line: 1 to 15 pieces");
+  const std::string_view p[] = {std::string_view(pieces)...};
+  detail::write_error_line(p, sizeof...(S));
+}
 
 // ---------------------------------------------------------------------------
 // Format strings.
