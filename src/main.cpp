@@ -89,21 +89,29 @@ bool contains_false(const std::vector<SmtFormula::SmtProp>& assumptions) {
 // on standard output (a full disk, a closed descriptor), which is reported
 // in one line on standard error as command-line tools report it. A pipe
 // without reader has ended korvel by SIGPIPE before, unless that signal is
-// ignored.
-int output_status() {
+// ignored. Memory that runs out for the last of the output is such an error
+// too: the text the formatter could not print is missing, and the line
+// says "Out of memory", as korvel calls that failure everywhere. Nothing
+// here throws or allocates, so that this case gets its line as well.
+int output_status() noexcept {
   int error = platform::output_error();
   if (error == 0) return 0;
-  platform::eprintf("%s: write error: %s@\n%!", program(), std::strerror(error));
+  platform::write_error_line(
+      program(), ": write error: ", error == ENOMEM ? "Out of memory" : std::strerror(error));
   return 1;
 }
 
 // Ends the process at once (the stop of "-s") with the status of its
 // output. A timed run's child leaves that to its parent, which writes its
-// answer to the same channel and reports the error then.
+// answer to the same channel and reports the error then (a flush that runs
+// out of memory fails the child, as any failure does).
 [[noreturn]] void end_now() {
-  platform::flush_all();
-  std::fflush(nullptr);
-  if (options().timeout > 0.0) _exit(0);
+  if (options().timeout > 0.0) {
+    platform::flush_all();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  platform::final_flush_all();
   _exit(output_status());
 }
 
@@ -255,7 +263,7 @@ int start(int argc, char** argv) {
   } catch (...) {
     platform::printf("Unusual termination@\n%!");
   }
-  platform::flush_all();
+  platform::final_flush_all();
   platform::stats::report();
   stopped.reap();
   return output_status();
