@@ -115,6 +115,24 @@ int output_status() noexcept {
   _exit(output_status());
 }
 
+// The answer to a failure that reached the top. When memory has run out
+// for this line too, what the formatter holds goes out as far as it can
+// (text it had to drop counts as a failed write, see output_status) and the
+// line is written past it directly, which allocates nothing.
+void unusual_termination() noexcept {
+  try {
+    platform::printf("Unusual termination@\n%!");
+    return;
+  } catch (...) {
+  }
+  platform::final_flush_all();
+  static constexpr char kLine[] = "Unusual termination\n";
+  try {
+    platform::posix::write_all(STDOUT_FILENO, kLine, sizeof kLine - 1);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 const std::string& usage() {
@@ -256,12 +274,12 @@ int start(int argc, char** argv) {
   // The children that a deadline or a race stops are waited for only after
   // the answer is out: their memory may take the kernel a while to free.
   Util::Process::Stopped_children stopped;
-  Arg::set_argv(argc, argv);
-  if (argc > 0) program() = argv[0];
   try {
+    Arg::set_argv(argc, argv);
+    if (argc > 0) program() = argv[0];
     main();
   } catch (...) {
-    platform::printf("Unusual termination@\n%!");
+    unusual_termination();
   }
   platform::final_flush_all();
   platform::stats::report();

@@ -30,10 +30,12 @@ namespace failing_allocation {
 inline bool armed = false;
 
 // When > 0: the allocation that fails is the left-th from now of the
-// process `owner`; `failed` tells that it has.
+// process `owner`; `failed` tells that it has. With `stays`, every later
+// allocation of that process fails as well: memory that stays exhausted.
 inline long left = 0;
 inline pid_t owner = 0;
 inline bool failed = false;
+inline bool stays = false;
 
 // Runs f with its first allocation failing; true when f ended in that
 // failure, false when it allocated nothing (or ended otherwise).
@@ -78,6 +80,7 @@ inline void* allocate(std::size_t bytes) {
     armed = false;
     return nullptr;
   }
+  if (stays && failed && getpid() == owner) return nullptr;
   if (left > 0 && getpid() == owner && --left == 0) {
     failed = true;
     return nullptr;

@@ -42,7 +42,7 @@ struct Outcome {
 // Main::start on the words in a child whose nth allocation from the start
 // fails, with standard output and standard error on files; the child ends
 // by exit() with the status start returned, as korvel does.
-Outcome run_start(std::vector<std::string> words, long n) {
+Outcome run_start(std::vector<std::string> words, long n, bool stays = false) {
   int out[2], err[2], tell[2];
   temp_pair(out);
   temp_pair(err);
@@ -59,6 +59,7 @@ Outcome run_start(std::vector<std::string> words, long n) {
     try {
       failing_allocation::owner = getpid();
       failing_allocation::left = n;
+      failing_allocation::stays = stays;
       int status = Main::start(static_cast<int>(words.size()), argv.data());
       long made = n - failing_allocation::left;
       if (::write(tell[1], &made, sizeof made) != sizeof made) _exit(120);
@@ -133,7 +134,39 @@ TEST(LastFlush, OutOfMemoryAfterTheAnswerIsAWriteErrorOrNothing) {
       EXPECT_EQ(r.out.compare(0, o.out.size(), o.out), 0) << at << ": " << o.out;
       EXPECT_LT(o.out.size(), r.out.size()) << at;
     }
-    if (r.queued) EXPECT_GT(reported, 0) << what << ": no failure of the last flush";
+    if (r.queued) {
+      EXPECT_GT(reported, 0) << what << ": no failure of the last flush";
+    }
+  }
+  std::remove(sat.c_str());
+  std::remove(bad.c_str());
+}
+
+// Memory that runs out near the end of a run and stays exhausted: every
+// allocation from the nth on fails, through the printing of the answer, the
+// "Unusual termination" that its failure gives, the last flush and the exit
+// handler. korvel still ends by exit, with status 0, or 1 and the
+// write-error line when text was lost; never by std::terminate.
+TEST(LastFlush, MemoryThatStaysExhaustedNeverEndsInTerminate) {
+  const std::string sat =
+      fixture("sat-stays", "(set-logic QF_LIA)(declare-fun x () Int)(assert (= (+ x 3) 0))");
+  const std::string bad = fixture("bad-stays", "(assert (= x");
+  const std::string line = "korvel: write error: Out of memory\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"korvel", "-m", sat}, std::vector<std::string>{"korvel", bad}}) {
+    Outcome whole = run_start(words, 1L << 60);
+    ASSERT_GT(whole.allocations, 0) << words.back();
+    // The last allocations of the run: the answer, its failure and the end.
+    for (long n = whole.allocations + 1; n > 0 && n > whole.allocations - 300; --n) {
+      Outcome o = run_start(words, n, true);
+      std::string at = words.back() + ", allocation " + std::to_string(n) + " on";
+      ASSERT_TRUE(WIFEXITED(o.status)) << at << ": ended by signal " << WTERMSIG(o.status);
+      int code = WEXITSTATUS(o.status);
+      EXPECT_TRUE(code == 0 || code == 1) << at;
+      if (code == 1) {
+        EXPECT_EQ(o.err, line) << at;
+      }
+    }
   }
   std::remove(sat.c_str());
   std::remove(bad.c_str());
