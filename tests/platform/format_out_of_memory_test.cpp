@@ -23,14 +23,6 @@
 
 namespace {
 
-// A deleted temporary file opened twice: the child's end and the test's.
-void temp_pair(int fds[2]) {
-  char name[] = "/tmp/korvel-format-oom-test-XXXXXX";
-  fds[1] = mkstemp(name);
-  fds[0] = open(name, O_RDONLY);
-  unlink(name);
-}
-
 struct Outcome {
   std::string out;
   std::string err;

@@ -37,14 +37,6 @@ struct Outcome {
   int status;
 };
 
-// A deleted temporary file opened twice: korvel's end and the test's.
-void temp_pair(int fds[2]) {
-  char name[] = "/tmp/korvel-output-test-out-XXXXXX";
-  fds[1] = mkstemp(name);
-  fds[0] = open(name, O_RDONLY);
-  unlink(name);
-}
-
 Outcome run_korvel(const std::vector<std::string>& args, Target target) {
   int out[2], err[2];
   temp_pair(out);

@@ -81,14 +81,6 @@ struct Started {
   int err;  // standard error, read from the start
 };
 
-// A deleted temporary file opened twice: the child's end and the test's.
-void temp_pair(int fds[2]) {
-  char name[] = "/tmp/korvel-process-test-out-XXXXXX";
-  fds[1] = mkstemp(name);
-  fds[0] = open(name, O_RDONLY);
-  unlink(name);
-}
-
 // Starts the program with the mark and the extra entries in its
 // environment, standard output on `out`, standard error on `err` and the
 // `ignored` signals ignored, as a caller's ignored signals pass through exec.
