@@ -804,8 +804,10 @@ TEST(RunParallelUntil, ACallersSigchldHandlerHearsItsOwnChild) {
       };
       std::optional<Stopped_children> stopped;
       if (holder) stopped.emplace();
+      // The winner reports well after the caller's own child has ended,
+      // also on a loaded machine.
       std::vector<Fn> fs = {Fn([](const int&) {
-                              sleep_s(0.6);
+                              sleep_s(1.5);
                               return 1;
                             }),
                             Fn([](const int&) {
@@ -824,7 +826,7 @@ TEST(RunParallelUntil, ACallersSigchldHandlerHearsItsOwnChild) {
       if (!holder) return heard_in_call ? 0 : 2;
       // The loser is still the holder's to reap.
       own_child_ending_soon();
-      sleep_s(0.6);
+      for (int i = 0; i < 300 && g_own_heard == 0; ++i) sleep_s(0.01);
       bool heard = g_own_heard != 0;
       stopped->reap();
       return heard && no_children() ? 0 : 3;
@@ -845,7 +847,9 @@ TEST(RunTimed, DeadlineHandsNoRaceChildToTheCaller) {
       sleep_s(60);
       return 1;
     };
-    auto [v, left] = run_timed(Deadline::Right(0.3), race, 0);
+    // Long enough for the loser to have started and marked itself (so that
+    // it ignores SIGTERM) on a loaded machine, in a sanitizer build too.
+    auto [v, left] = run_timed(Deadline::Right(1.5), race, 0);
     if (v) return 2;
     std::vector<pid_t> loser = s.pids();
     if (loser.size() != 1) return 3;
