@@ -43,17 +43,8 @@ void tell_failed() {
 // prints, then the nth allocation from there on fails, and end() ends the
 // child. An exception out of them ends the child as it would end korvel.
 Outcome run_child(void (*queue)(), void (*end)(), long n) {
-  int out[2], err[2], tell[2];
-  temp_pair(out);
-  temp_pair(err);
-  EXPECT_EQ(pipe(tell), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    told = tell[1];
-    for (int fd : {out[0], out[1], err[0], err[1], tell[0]}) close(fd);
+  Captured c = run_captured([&](int tell) {
+    told = tell;
     std::atexit(tell_failed);
     try {
       queue();
@@ -66,13 +57,8 @@ Outcome run_child(void (*queue)(), void (*end)(), long n) {
       std::terminate();
     }
     _exit(121);
-  }
-  for (int fd : {out[1], err[1], tell[1]}) close(fd);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  Outcome o{read_to_end(out[0]), read_to_end(err[0]), status, read_to_end(tell[0]) == "f"};
-  for (int fd : {out[0], err[0], tell[0]}) close(fd);
-  return o;
+  });
+  return Outcome{c.out, c.err, c.status, c.told == "f"};
 }
 
 bool is_prefix(const std::string& part, const std::string& whole) {

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -35,16 +36,7 @@ struct Outcome {
 // fails, with standard output and standard error on files; the child ends
 // by exit() with the status start returned, as korvel does.
 Outcome run_start(std::vector<std::string> words, long n, bool stays = false) {
-  int out[2], err[2], tell[2];
-  temp_pair(out);
-  temp_pair(err);
-  EXPECT_EQ(pipe(tell), 0);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {out[0], out[1], err[0], err[1], tell[0]}) close(fd);
+  Captured c = run_captured([&](int tell) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -54,21 +46,16 @@ Outcome run_start(std::vector<std::string> words, long n, bool stays = false) {
       failing_allocation::stays = stays;
       int status = Main::start(static_cast<int>(words.size()), argv.data());
       long made = n - failing_allocation::left;
-      if (::write(tell[1], &made, sizeof made) != sizeof made) _exit(120);
+      if (::write(tell, &made, sizeof made) != sizeof made) _exit(120);
       std::exit(status);
     } catch (...) {
       // Out of the exit handler too: korvel's exit from main ends there.
       std::terminate();
     }
-  }
-  for (int fd : {out[1], err[1], tell[1]}) close(fd);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  });
   long made = -1;
-  if (::read(tell[0], &made, sizeof made) != sizeof made) made = -1;
-  Outcome o{read_to_end(out[0]), read_to_end(err[0]), status, made};
-  for (int fd : {out[0], err[0], tell[0]}) close(fd);
-  return o;
+  if (c.told.size() == sizeof made) std::memcpy(&made, c.told.data(), sizeof made);
+  return Outcome{c.out, c.err, c.status, made};
 }
 
 std::string fixture(const std::string& name, const std::string& text) {
