@@ -32,7 +32,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <algorithm>
 #include <cstdio>
 
